@@ -1,15 +1,23 @@
 #include "editor/VeskEditor.h"
 
 #include "processor/VeskProcessor.h"
+#include "style/UiColours.h"
 
 VeskEditor::VeskEditor(VeskProcessor& p) : juce::AudioProcessorEditor(p), processor(p)
 {
+    // The first timer tick rebuilds the modules from the stored order.
+    processor.stateRestored.exchange(true);
+    processor.editorOpen.store(true);
+    processor.fullVoiceDisplay.store(true);
     setSize(1200, 800);
 }
 
-VeskEditor::~VeskEditor() = default;
+VeskEditor::~VeskEditor()
+{
+    processor.editorOpen.store(false);
+}
 
 void VeskEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colours::black);
+    g.fillAll(backgroundColour);
 }

@@ -2,23 +2,79 @@
 
 #include "editor/VeskEditor.h"
 #include "processor/ParameterLayout.h"
+#include "style/StartupFiles.h"
+
+namespace
+{
+juce::File stateDebugFile()
+{
+    return getVeskFolder().getChildFile("state_debug.txt");
+}
+} // namespace
 
 VeskProcessor::VeskProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "PARAMETERS", createParameterLayout())
 {
+    writeStateDebugHeader();
+    loadStartupDefaults(parameters);
+    loadBackgroundColour();
+
+    for (int i = 0; i < kNumMagMacroBindings; ++i)
+    {
+        magMacroBindings[i].macroId = kMagMacroNames[i].macroId;
+        magMacroBindings[i].targetBase = kMagMacroNames[i].targetBase;
+    }
+
+    for (int i = 0; i < kNumWaveFollowers; ++i)
+        waveFollowerPtrs[i] = &waveFollowers[i];
+
+    appendStateDebugSummary();
 }
 
 VeskProcessor::~VeskProcessor() = default;
 
+// "state_debug.txt" is rewritten by every construction, whatever the debug
+// log's switch says. The folder is not created here: without it the writes
+// simply fail.
+void VeskProcessor::writeStateDebugHeader()
+{
+    auto file = stateDebugFile();
+    file.replaceWithText("=== VESK State Debug ===\n", false, false, "\r\n");
+    file.appendText("Constructor: calling loadStartupDefaults\n", false, false, "\r\n");
+}
+
+void VeskProcessor::appendStateDebugSummary()
+{
+    auto tree = parameters.copyState();
+    auto propertyText = [&tree](const char* name) -> juce::String {
+        return tree.hasProperty(name) ? tree.getProperty(name).toString() : juce::String("NONE");
+    };
+
+    juce::String line;
+    line << "Constructor after load: numProps=" << tree.getNumProperties()
+         << " windowWidth=" << propertyText("windowWidth")
+         << " sourceColour_2=" << propertyText("sourceColour_2") << "\n";
+    stateDebugFile().appendText(line, false, false, "\r\n");
+}
+
 const juce::String VeskProcessor::getName() const { return "VESK"; }
+
 void VeskProcessor::prepareToPlay(double, int) {}
+
 void VeskProcessor::releaseResources() {}
 
-void VeskProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VeskProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+
+    if (restoreMuteBlocks.load(std::memory_order_relaxed) > 0)
+    {
+        restoreMuteBlocks.fetch_sub(1, std::memory_order_relaxed);
+        midi.clear();
+        return;
+    }
 }
 
 double VeskProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -32,15 +88,31 @@ void VeskProcessor::setCurrentProgram(int) {}
 const juce::String VeskProcessor::getProgramName(int) { return {}; }
 void VeskProcessor::changeProgramName(int, const juce::String&) {}
 
+juce::ValueTree VeskProcessor::getFullState()
+{
+    return parameters.copyState();
+}
+
+void VeskProcessor::restoreFullState(const juce::ValueTree& tree)
+{
+    // Silence first, so the blocks around the swap are muted.
+    restoreMuteBlocks.store(kRestoreMuteBlocks, std::memory_order_relaxed);
+    restoring.store(true, std::memory_order_relaxed);
+    parameters.replaceState(tree);
+}
+
 void VeskProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
+    if (auto xml = getFullState().createXml())
         copyXmlToBinary(*xml, destData);
 }
 
 void VeskProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(parameters.state.getType()))
-            parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
+        return;
+
+    restoreFullState(juce::ValueTree::fromXml(*xml));
+    stateRestored.store(true);
 }

@@ -2,9 +2,43 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/MagnetInteraction.h"
+#include "processor/LfoEngine.h"
+#include "processor/MacroTypes.h"
+#include "processor/MagnetState.h"
+#include "processor/MotionLane.h"
+#include "processor/SourceRecords.h"
+#include "processor/StepSeqSource.h"
+#include "style/BuiltinPalette.h"
+#include "widgets/CpuMeter.h"
+#include "widgets/StepSequencer.h"
+
+#include <atomic>
+#include <cstdint>
+
+class SynthVoice;
+
+// The instrument's one audio processor. It owns every piece of engine and
+// modulation state as fixed members built by the constructor; nothing is
+// allocated on the audio thread. Other parts of the instrument reach the
+// members directly through their reference to the processor.
+//
+// Fields handed between the message thread and the audio thread are atomics
+// (relaxed: each is a self-contained value); fields that only the audio
+// thread touches are plain.
 class VeskProcessor : public juce::AudioProcessor
 {
 public:
+    static constexpr int kMaxVoices = 64;
+    static constexpr int kNumOptions = 25;
+    static constexpr int kNumMagnetFlags = 10;
+    static constexpr int kLooperLength = 384000;
+    static constexpr int kScopeLength = 2048;
+    static constexpr int kMaxActiveVoices = 16;
+    static constexpr int kMaxModules = 64;
+    static constexpr int kMaxHeldNotes = 128;
+    static constexpr int kRestoreMuteBlocks = 4;
+
     VeskProcessor();
     ~VeskProcessor() override;
 
@@ -26,8 +60,135 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // Whole-state tree: the parameter tree plus everything the processor adds.
+    juce::ValueTree getFullState();
+    void restoreFullState(const juce::ValueTree& tree);
+
+    // --- members, in construction order -----------------------------------
+    juce::String presetName;
+    juce::String presetCategory;
+    SynthVoice* voices[kMaxVoices] = {};
+    int32_t numVoices = 0;
+    float lfoProcessMicros[kNumLfos] = {};
+    std::atomic<int32_t> voiceLimit { 64 };
+    std::atomic<bool> extraOscShown { false };
+    std::atomic<bool> monoShown { false };
+
     juce::AudioProcessorValueTreeState parameters;
 
+    BuiltinPalette builtinPalette;
+    StepSequencer stepSequencer;
+    float outputGain = 0.5f;
+    float dcPrevInput[2] = {};
+    float dcPrevOutput[2] = {};
+    CpuMeter cpuMeter;
+    LfoEngine lfos[kNumLfos];
+    LfoEngine* lfoArray = lfos;
+    StepSeqSource stepSeqSources[kNumStepSeqSources];
+    MagnetInteraction magnetInteraction;
+    MotionLane motionLanes[kNumMotionLanes];
+    std::atomic<int64_t> motionRecordingMagnet { -1 };
+    const std::atomic<float>* optionRaw[kNumOptions] = {};
+    const std::atomic<float>* magnetRaw[kNumMagnets][kNumMagnetFlags] = {};
+    const std::atomic<float>* clusterRaw[kNumMagnets] = {};
+    WaveFollower waveFollowers[kNumWaveFollowers];
+    WaveFollower* waveFollowerPtrs[kNumWaveFollowers] = {};
+    std::atomic<int32_t> waveFollowerCount { 0 };
+
+    // Magnet looper: one ring per magnet and its transport.
+    float looperX[kNumMagnets][kLooperLength] = {};
+    float looperY[kNumMagnets][kLooperLength] = {};
+    int32_t looperWriteHead = 0;
+    int32_t looperSamplesRecorded = 0;
+    std::atomic<bool> looperRecording { false };
+    std::atomic<bool> looperCaptured { false };
+    int32_t looperFrozenWriteHead = 0;
+    double looperPlayPos[kNumMagnets] = {};
+    float looperRecSpeed[kNumMagnets] = {};
+    bool looperMagRec[kNumMagnets] = {};
+    int32_t looperPlayDir = 1;
+    bool looperPingPongFlag = false;
+    int32_t looperMagnetDir[kNumMagnets] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+    float loopStart = 0.0f;
+    float loopEnd = 1.0f;
+    bool looperPlayingFlag = false;
+    bool looperNoteRetrigFlag = false;
+    int32_t looperBars = 64;
+    std::atomic<float> looperPlayhead { 0.0f };
+
+    MagnetState magnets[kNumMagnets];
+    PosModSlot posModSlots[kNumMagnets][kPosModSlotsPerMagnet];
+    SourceDeviceState sourceDevices[kNumSourceDevices];
+    std::atomic<float> hostBpm { 120.0f };
+    float octaveShiftValue = 0.0f;
+
+    // View values published to the editor.
+    std::atomic<float> zoomYValue { 0.0f }, zoomXValue { 0.0f };
+    std::atomic<float> viewCentreX { 0.0f }, viewCentreY { 0.0f }, viewPhase { 0.0f },
+        viewZoomX { 0.0f }, viewWarpX { 0.0f };
+    std::atomic<float> magZoomValue { 0.0f }, magCenterValue { 0.0f };
+    float viewSmoothing[5] = {};
+
+    // Option mirrors, refreshed from their parameters at the top of every block.
+    bool delayFeedbackLoop = false;
+    int32_t delayFbMode = 2;
+    bool brickwallLimiter = true;
+    bool zoomOutRepeat = true;
+    bool reverbBroken = false;
+    bool octaveMode12 = false;
+    bool octNegFM = false;
+    bool phaseDelayFull = false;
+    bool outlineMagnets = false;
+    int32_t vowelSet = 0;
+    bool vowelContrast = true;
+    bool magnetsPaused = false;
+    bool autoZoomEnabled = false;
+    bool hardWallEnabled = false;
+    bool normalizeEnabled = false;
+    bool subFullQuality = true;
+    bool autoDampEnabled = true;
+    bool sameFormEnabled = false;
+
+    std::atomic<bool> stateRestored { false };
+    std::atomic<int32_t> restoreMuteBlocks { 0 };
+    std::atomic<bool> clusterViewEnabled { true };
+    std::atomic<bool> fullVoiceDisplay { false };
+    float magnetSpeedScale = 1.0f;
+    std::atomic<float> autoZoomFactor { 1.0f };
+    float autoZoomOffset = 0.0f;
+    float displayCycleVariation = 0.0f;
+    SynthVoice* activeVoiceList[kMaxActiveVoices] = {};
+    int32_t activeVoiceCount = 0;
+    float scopeRing[kScopeLength] = {};
+    std::atomic<int32_t> scopeWritePos { 0 };
+    std::atomic<bool> scopeOpen { false };
+    std::atomic<bool> freezeActiveMirror { false };
+    bool wasFrozen = false;
+    juce::ValueTree pendingFreezeState;
+    std::atomic<bool> freezeRestorePending { false };
+    std::atomic<bool> captureRequested { true };
+    std::atomic<bool> editorOpen { false };
+    char procCodes[kMaxModules] = {};
+    int32_t procIndices[kMaxModules] = {};
+    int32_t procCount = 0;
+    juce::String procOrder;
+    juce::String procExtraIdx;
+    std::atomic<bool> restoring { false };
+    MacroTarget macroTargets[16];
+    std::atomic<int32_t> draggedTarget { -1 };
+    std::atomic<int32_t> draggedMagnet { -1 };
+    float looperStripZoom = 1.0f;
+    float looperStripZoomCenter = 0.5f;
+    MagMacroBinding magMacroBindings[kNumMagMacroBindings];
+    std::atomic<int32_t> selectedMagnet { 0 };
+
+    // Held-note stack of mono mode: fixed storage, never grown on the audio thread.
+    int32_t monoHeldNotes[kMaxHeldNotes] = {};
+    int32_t monoHeldCount = 0;
+
 private:
+    void writeStateDebugHeader();
+    void appendStateDebugSummary();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeskProcessor)
 };

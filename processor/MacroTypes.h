@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// One parameter (macro knob) or magnet (magnet macros) that a macro drives.
+struct MacroTarget
+{
+    bool used = false;
+    int target = -1;
+    float amount = 1.0f;
+    float base = 0.5f;
+    float anchor = 0.0f;
+    bool engaged = false;
+};
+
+// One magnet macro: its parameter and the eight per-magnet parameters it
+// moves, plus the editor's write-back bookkeeping.
+struct MagMacroBinding
+{
+    struct Link
+    {
+        const std::atomic<float>* raw = nullptr;
+        juce::NormalisableRange<float> range;
+    };
+
+    MacroTarget entries[16];
+    const char* macroId = nullptr;
+    const char* targetBase = nullptr;
+    bool editorSeen = false;
+    float editorLastValue = 0.0f;
+    int settleTicks = 0;
+    bool writing = false;
+    bool asleep = true;
+    juce::RangedAudioParameter* macroParam = nullptr;
+    Link links[8];
+    bool bound = false;
+};
+
+constexpr int kNumMagMacroBindings = 14;
+
+// The fourteen magnet macros and the per-magnet parameter base each moves.
+struct MagMacroName
+{
+    const char* macroId;
+    const char* targetBase;
+};
+
+inline constexpr MagMacroName kMagMacroNames[kNumMagMacroBindings] = {
+    { "magMacroForce", "magForce" },           { "magMacroSpeed", "magSpeed" },
+    { "magMacroUpDown", "magUpDown" },         { "magMacroLeftRight", "magLeftRight" },
+    { "magMacroSize", "magSize" },             { "magMacroPolarity", "magPolarity" },
+    { "magMacroShape", "magShape" },           { "magMacroResolution", "magResolution" },
+    { "magMacroPhase", "magPhase" },           { "magMacroUnfold", "magUnfold" },
+    { "magMacroBend", "magBend" },             { "magMacroDelay", "magDelay" },
+    { "magMacroFeedback", "magFeedback" },     { "magMacroFx", "magFx" },
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The user's folder "VESK" in the application-data directory.
+juce::File getVeskFolder();
+
+juce::File getDefaultStartFile();
+juce::File getBackgroundColourFile();
+
+// Applies "default.start" to the processor that owns the tree; a missing,
+// unparsable or foreign file changes nothing.
+void loadStartupDefaults(juce::AudioProcessorValueTreeState& parameters);
+
+// Reads "bgcolour" into the global background colour.
+void loadBackgroundColour();
+
+// Makes the colour the background, stores it and repaints every window.
+void setBackgroundColour(juce::Colour colour);

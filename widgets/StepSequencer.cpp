@@ -1,0 +1,11 @@
+#include "widgets/StepSequencer.h"
+
+StepSequencer::StepSequencer()
+{
+    startTimerHz(30);
+}
+
+StepSequencer::~StepSequencer()
+{
+    stopTimer();
+}
