@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+
+// The instrument's state-variable filter building block (trapezoidal,
+// topology-preserving form, evaluated in double precision). Its output fades
+// from low-pass (morph 0) through band-pass (0.5) to high-pass (1). A second
+// section can be cascaded; the slope (0.5 .. 24 dB/oct) decides how far it
+// takes part. Used by the pre-filter, the vowel filter, the extra filter and
+// the chorus; a plain value type owned inside those nodes.
+
+// What one sample asks of a stage. Resonance and slope are carried for the
+// caller's convenience; the stage takes them through configure().
+struct MorphSettings
+{
+    float cutoff = 1000.0f;    // Hz
+    float resonance = 0.0f;    // not read by the stage
+    float gain = 0.0f;         // dB applied to the input
+    float morph = 0.0f;        // 0 low-pass, 0.5 band-pass, 1 high-pass
+    float slope = 12.0f;       // not read by the stage
+};
+
+// Upper cutoff limit of every filter at a sample rate: 20 kHz, but never
+// closer to Nyquist than 0.45 x rate, where the bilinear warp stays stable.
+double maxFilterCutoff(double sampleRate) noexcept;
+
+class MorphFilterStage
+{
+public:
+    double sampleRate = 44100.0;
+    double s1a = 0.0, s1b = 0.0;
+    double s2b = 0.0, s2a = 0.0;
+    double k1 = 2.0;
+    double a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    double k2 = 2.0;
+    double b1 = 0.0, b2 = 0.0, b3 = 0.0;
+    float amount1 = 1.0f;
+    float amount2 = 0.0f;
+    double k = 2.0;
+    float stages = 1.0f;
+    double cachedCutoff = -1.0;
+    double q = 0.5;
+    float slopeDb = 12.0f;
+    float cachedGainDb = 0.0f;
+    double linearGain = 1.0;
+    int32_t updateCount = 0;
+
+    // Resonance r (0 .. 150 gives Q 0.5 .. 37.25) and slope in dB/oct.
+    // Forces a coefficient update only when either actually changed.
+    void configure(float resonance, float slopeDbPerOctave) noexcept;
+
+    float processSample(float x, const MorphSettings& settings) noexcept;
+
+    // Clears the integrator states; coefficients stay.
+    void reset() noexcept;
+
+private:
+    void updateCoefficients(double cutoffHz) noexcept;
+};
+
+// The same filter for owners that set cutoff, Q and morph directly and ask
+// for coefficients explicitly (delay and reverb: 12 dB/oct low/high-pass).
+class FixedMorphFilter
+{
+public:
+    double s1a = 0.0, s1b = 0.0;
+    double s2b = 0.0, s2a = 0.0;
+    double cutoff = 20000.0;   // Hz
+    double gain = 1.0;         // linear input gain
+    double morph = 0.0;        // 0 low-pass .. 1 high-pass
+    double sampleRate = 44100.0;
+    double q = 0.5;
+    double k = 2.0;
+    double k1 = 2.0;
+    double a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    double k2 = 2.0;
+    double b1 = 0.0, b2 = 0.0, b3 = 0.0;
+    float slopeDb = 12.0f;
+    float amount1 = 1.0f;
+    float amount2 = 0.0f;
+
+    // Call after changing cutoff, q or sampleRate. The cutoff is held within
+    // 20 Hz .. maxFilterCutoff(sampleRate) here, so a 20 kHz setting stays
+    // stable at 22.05 or 32 kHz.
+    void computeCoefficients() noexcept;
+
+    double processSample(double x) noexcept;
+
+    void reset() noexcept;
+};

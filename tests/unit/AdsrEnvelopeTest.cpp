@@ -1,0 +1,237 @@
+#include "engine/AdsrEnvelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Steps until the envelope leaves `stage` (the step that changes it counts).
+int stepsInStage(AdsrEnvelope& env, const AdsrParams& p, int stage, int limit = 10000000)
+{
+    int steps = 0;
+    while (env.stage == stage && steps < limit)
+    {
+        env.step(p);
+        ++steps;
+    }
+    return steps;
+}
+
+// A stage of length L samples (t = counter / L) ends on the step whose
+// counter first reaches L, i.e. after ceil(L) + 1 steps.
+int expectedSteps(float lengthInSamples)
+{
+    return static_cast<int>(std::ceil(lengthInSamples)) + 1;
+}
+
+AdsrParams params(float a, float d, float s, float r, bool adr = false)
+{
+    AdsrParams p;
+    p.attack = a;
+    p.decay = d;
+    p.sustain = s;
+    p.release = r;
+    p.adr = adr;
+    return p;
+}
+} // namespace
+
+struct TimingCase
+{
+    double rate;
+    float attack, decay, release;
+};
+
+class EnvelopeTiming : public ::testing::TestWithParam<TimingCase>
+{
+};
+
+TEST_P(EnvelopeTiming, StageLengthsInSamples)
+{
+    const auto c = GetParam();
+    const float rate = static_cast<float>(c.rate);
+    AdsrEnvelope env;
+    env.setSampleRate(c.rate);
+    const auto p = params(c.attack, c.decay, 0.5f, c.release);
+    env.noteOn();
+
+    EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::attack), expectedSteps(std::max(rate * c.attack, rate * 0.002f)));
+    EXPECT_EQ(env.level, 1.0f);
+    EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::decay), expectedSteps(std::max(rate * c.decay, 1.0f)));
+    EXPECT_EQ(env.stage, AdsrEnvelope::sustain);
+    EXPECT_EQ(env.level, 0.5f);
+
+    env.noteOff();
+    EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::release), expectedSteps(std::max(rate * c.release, 1.0f)));
+    EXPECT_EQ(env.stage, AdsrEnvelope::idle);
+    EXPECT_EQ(env.level, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adsr, EnvelopeTiming,
+                         ::testing::Values(TimingCase { 44100.0, 0.01f, 0.1f, 0.3f },
+                                           TimingCase { 48000.0, 0.25f, 0.05f, 1.0f },
+                                           // attack 0 and 1 ms both run the 2 ms minimum
+                                           TimingCase { 44100.0, 0.0f, 0.0f, 0.0f },
+                                           TimingCase { 96000.0, 0.001f, 0.00001f, 0.00001f }));
+
+TEST(Adsr, MinimumAttackIsTwoMilliseconds)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(44100.0);
+    env.noteOn();
+    // 2 ms at 44.1 kHz = 88.2 samples: t = counter / 88.2 reaches 1 at counter 89.
+    EXPECT_EQ(stepsInStage(env, params(0.0f, 1.0f, 1.0f, 1.0f), AdsrEnvelope::attack), 90);
+}
+
+TEST(Adsr, LinearRampValues)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(1000.0);
+    const auto p = params(0.1f, 0.1f, 0.4f, 0.2f);
+    env.noteOn();
+    EXPECT_FLOAT_EQ(env.step(p), 0.0f); // counter 0
+    for (int i = 1; i < 50; ++i)
+        env.step(p);
+    EXPECT_NEAR(env.step(p), 0.5f, 1e-6f); // counter 50 of 100
+    stepsInStage(env, p, AdsrEnvelope::attack);
+    for (int i = 0; i < 50; ++i)
+        env.step(p);
+    EXPECT_NEAR(env.step(p), 1.0f - 0.6f * 0.5f, 1e-6f); // decay counter 50 of 100
+    stepsInStage(env, p, AdsrEnvelope::decay);
+
+    env.noteOff();
+    EXPECT_FLOAT_EQ(env.releaseLevel, 0.4f);
+    EXPECT_FLOAT_EQ(env.step(p), 0.4f);
+    for (int i = 1; i < 100; ++i)
+        env.step(p);
+    EXPECT_NEAR(env.step(p), 0.2f, 1e-6f); // release counter 100 of 200
+}
+
+TEST(Adsr, RetriggerRisesFromCurrentLevel)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(1000.0);
+    const auto p = params(0.1f, 0.1f, 0.8f, 1.0f);
+    env.noteOn();
+    for (int i = 0; i < 400; ++i)
+        env.step(p);
+    env.noteOff();
+    for (int i = 0; i < 500; ++i)
+        env.step(p);
+    const float during = env.level;
+    ASSERT_NEAR(during, 0.4f, 0.01f);
+
+    env.noteOn();
+    EXPECT_FLOAT_EQ(env.startLevel, during);
+    EXPECT_FLOAT_EQ(env.step(p), during); // no jump to 0
+    for (int i = 1; i < 50; ++i)
+        env.step(p);
+    EXPECT_NEAR(env.step(p), during + (1.0f - during) * 0.5f, 1e-5f);
+}
+
+TEST(Adsr, NoteOffDuringAttackReleasesFromLevelReached)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(1000.0);
+    const auto p = params(0.1f, 0.1f, 0.8f, 0.1f);
+    env.noteOn();
+    for (int i = 0; i < 31; ++i)
+        env.step(p);
+    env.noteOff();
+    EXPECT_EQ(env.stage, AdsrEnvelope::release);
+    EXPECT_NEAR(env.releaseLevel, 0.3f, 1e-6f);
+    EXPECT_NEAR(env.step(p), 0.3f, 1e-6f);
+}
+
+TEST(Adsr, IdleEnvelopeIgnoresNoteOff)
+{
+    AdsrEnvelope env;
+    env.releaseLevel = 0.7f;
+    env.noteOff();
+    EXPECT_EQ(env.stage, AdsrEnvelope::idle);
+    EXPECT_EQ(env.step(AdsrParams {}), 0.0f);
+    env.reset();
+    EXPECT_EQ(env.releaseLevel, 0.7f); // reset keeps it
+}
+
+TEST(Adsr, AdrPassesFromDecayStraightIntoRelease)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(1000.0);
+    const auto p = params(0.01f, 0.05f, 0.6f, 0.1f, true);
+    env.noteOn();
+    stepsInStage(env, p, AdsrEnvelope::attack);
+    EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::decay), 51);
+    EXPECT_EQ(env.stage, AdsrEnvelope::release);
+    EXPECT_FLOAT_EQ(env.releaseLevel, 0.6f);
+    EXPECT_FLOAT_EQ(env.level, 0.6f);
+    EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::release), 101);
+    EXPECT_EQ(env.stage, AdsrEnvelope::idle);
+}
+
+TEST(Adsr, FullSustainHoldsAtOne)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(1000.0);
+    const auto p = params(0.01f, 0.05f, 1.0f, 0.1f);
+    env.noteOn();
+    for (int i = 0; i < 200; ++i)
+        EXPECT_GE(env.step(p), i < 11 ? 0.0f : 1.0f);
+    EXPECT_EQ(env.stage, AdsrEnvelope::sustain);
+}
+
+TEST(Adsr, SustainFollowsSettingAtOnce)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(1000.0);
+    auto p = params(0.01f, 0.01f, 0.5f, 0.1f);
+    env.noteOn();
+    for (int i = 0; i < 50; ++i)
+        env.step(p);
+    p.sustain = 0.2f;
+    EXPECT_FLOAT_EQ(env.step(p), 0.2f);
+}
+
+TEST(Adsr, CurvesBendTheAttack)
+{
+    struct Case
+    {
+        float curve, expected;
+    };
+    for (const Case c : { Case { 2.0f, 0.25f }, Case { 0.5f, std::sqrt(0.5f) }, Case { 1.0f, 0.5f } })
+    {
+        AdsrEnvelope env;
+        env.setSampleRate(1000.0);
+        auto p = params(0.1f, 0.1f, 0.5f, 0.1f);
+        p.attackCurve = c.curve;
+        env.noteOn();
+        for (int i = 0; i < 50; ++i)
+            env.step(p);
+        EXPECT_NEAR(env.step(p), c.expected, 1e-5f) << c.curve;
+    }
+}
+
+TEST(Adsr, CurveGivingNoFiniteValueFallsBackToLinear)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(1000.0);
+    auto p = params(0.1f, 0.1f, 0.5f, 0.1f);
+    p.attackCurve = std::nanf("");
+    env.noteOn();
+    for (int i = 0; i < 50; ++i)
+        env.step(p);
+    EXPECT_NEAR(env.step(p), 0.5f, 1e-5f);
+}
+
+TEST(Adsr, NonFiniteTimesUseTheShortestStage)
+{
+    AdsrEnvelope env;
+    env.setSampleRate(1000.0);
+    auto p = params(std::nanf(""), std::nanf(""), 0.5f, std::nanf(""));
+    env.noteOn();
+    EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::attack), 3); // 2 ms at 1 kHz
+    EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::decay), 2);
+    env.noteOff();
+    EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::release), 2);
+}
