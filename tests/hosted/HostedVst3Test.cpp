@@ -1,9 +1,14 @@
 // Loads the built VESK.vst3 the way a host does, through the framework's own
 // VST3 hosting, and checks what a host sees of it.
+#include "support/ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -102,4 +107,82 @@ TEST_F(HostedVst3, StateRoundTripsIntoASecondInstance)
     ASSERT_GT(state.getSize(), 0u);
     second->setStateInformation(state.getData(), (int) state.getSize());
     EXPECT_NEAR(second->getParameters()[0]->getValue(), 0.25f, 1e-6f);
+}
+
+namespace
+{
+juce::String hostedId(const juce::AudioProcessorParameter* p)
+{
+    auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*>(p);
+    return hosted != nullptr ? hosted->getParameterID() : juce::String();
+}
+
+// The normalised default a host is told, computed from the table row.
+double expectedNormalisedDefault(const vesk::test::ExpectedParameter& row)
+{
+    if (row.cycleSkip)
+        return row.defaultValue == 0.0f ? 0.5 : -1.0; // centre of the travel; no other default is expected
+    const double linear = (row.defaultValue - row.start) / (double) (row.end - row.start);
+    return std::pow(linear, (double) row.skew);
+}
+} // namespace
+
+// The wrapper lists the instrument's own parameters first, in creation order,
+// then the bypass parameter it adds, then one parameter per MIDI channel and
+// controller number. With a single program it adds no program parameter.
+TEST_F(HostedVst3, HostSeesTheLayoutThenTheWrappersParameters)
+{
+    juce::String error;
+    const auto expected = vesk::test::loadExpectedParameters(error);
+    ASSERT_EQ(expected.size(), 778u) << error;
+
+    auto instance = load(error);
+    ASSERT_NE(instance, nullptr) << error;
+    const auto& params = instance->getParameters();
+
+    constexpr int midiChannels = 16, controllerNumbers = 130; // 128 CCs, aftertouch, pitch bend
+    ASSERT_EQ(params.size(), 778 + 1 + midiChannels * controllerNumbers);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& row = expected[i];
+        auto* p = params[(int) i];
+        SCOPED_TRACE("position " + std::to_string(row.position) + " " + row.id.toStdString());
+        EXPECT_EQ(hostedId(p), juce::String(vesk::test::vst3ParamIdFor(row.id)));
+        EXPECT_EQ(p->getName(128), row.name);
+        EXPECT_TRUE(p->isAutomatable());
+        EXPECT_TRUE(p->getLabel().isEmpty());
+        EXPECT_NEAR(p->getDefaultValue(), expectedNormalisedDefault(row), 1e-6);
+    }
+
+    auto* bypass = params[778];
+    EXPECT_EQ(instance->getBypassParameter(), bypass);
+    EXPECT_EQ(hostedId(bypass), juce::String(0x62797073u)); // 'byps'
+    EXPECT_EQ(bypass->getName(128), "Bypass");
+
+    constexpr juce::uint32 firstControllerId = 0x6d636d00; // 'mdm' + index
+    for (int i = 779; i < params.size(); ++i)
+    {
+        const int index = i - 779;
+        auto* p = params[i];
+        EXPECT_EQ(hostedId(p), juce::String(firstControllerId + (juce::uint32) index)) << i;
+        EXPECT_EQ(p->getName(128), "MIDI CC " + juce::String(index / controllerNumbers) + "|"
+                                       + juce::String(index % controllerNumbers)) << i;
+        EXPECT_FALSE(p->isAutomatable()) << i;
+    }
+}
+
+// The Cycle Skip control's own mapping reaches the host: the host's value
+// text at a normalised position is the mapped value, not a linear one.
+TEST_F(HostedVst3, HostSeesTheCycleSkipMapping)
+{
+    juce::String error;
+    auto instance = load(error);
+    ASSERT_NE(instance, nullptr) << error;
+    auto* cycleSkip = instance->getParameters()[52];
+    ASSERT_EQ(cycleSkip->getName(128), "Cycle Skip");
+
+    const std::pair<float, float> cases[] = { { 0.025f, -2.5f }, { 0.25f, -0.5556f }, { 0.5f, 0.0f }, { 0.975f, 2.5f } };
+    for (auto [normalised, value] : cases)
+        EXPECT_NEAR(cycleSkip->getText(normalised, 64).getFloatValue(), value, 1e-4f) << normalised;
 }
