@@ -19,12 +19,12 @@ void DisplaySnapshotBuffer::clear() noexcept
 void DisplaySnapshotBuffer::push(const float* samples, int count) noexcept
 {
     const int n = std::clamp(count, 0, capacity);
-    const int newest = latest.load(std::memory_order_seq_cst);
-    int target = 1 - newest;
-    // The reader may still be copying the older half (it started before the
-    // last push made the other half the newest): overwrite the newest instead.
+    const int target = 1 - latest.load(std::memory_order_seq_cst);
+    // The reader is still copying the older half (it started before the last
+    // push made the other half the newest): drop this picture rather than
+    // tear that copy; the next push lands.
     if (readingHalf.load(std::memory_order_seq_cst) == target)
-        target = newest;
+        return;
 
     float* dest = target == 0 ? half0 : half1;
     if (n > 0 && samples != nullptr)

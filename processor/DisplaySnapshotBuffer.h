@@ -7,8 +7,8 @@
 // (pull) without a lock or allocation: the writer fills the half that is not
 // the latest, the reader copies the latest half, and only when a push arrived
 // since its last copy (a push counter decides, so any number of pushes
-// between two pulls shows the newest picture). While the reader copies one
-// half, the writer leaves that half alone and overwrites the other one.
+// between two pulls shows the newest picture). The writer never writes the
+// half the reader has announced it is copying: such a push is dropped.
 class DisplaySnapshotBuffer
 {
 public:
