@@ -1,0 +1,253 @@
+#include "engine/TableOscillator.h"
+
+#include "engine/ViewCentre.h"
+#include "processor/ModulatedParam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int firstTabulatedShape = TableOscillator::Sine;
+constexpr int lastTabulatedShape = TableOscillator::Pulse;
+constexpr int phaseGlideSamples = 2205;
+constexpr float phaseGlideCoefficient = 0.001f;
+
+float cycleEntry(int shape, int i)
+{
+    const float x = static_cast<float>(i) * (1.0f / 2048.0f);
+    switch (shape)
+    {
+        case TableOscillator::Sine: return std::sin(x * 6.2831855f);
+        case TableOscillator::Triangle: return x < 0.25f ? 4.0f * x : (x < 0.75f ? 2.0f - 4.0f * x : 4.0f * x - 4.0f);
+        case TableOscillator::Saw: return 2.0f * x - 1.0f;
+        case TableOscillator::Square: return x < 0.5f ? 1.0f : -1.0f;
+        case TableOscillator::Pulse: return x < 0.25f ? 1.0f : -1.0f;
+        default: return 0.0f;
+    }
+}
+
+// The fixed cycles, computed once and shared by every oscillator, so a shape
+// change on the audio thread is a copy rather than 2048 sines per voice.
+struct ShapeCycles
+{
+    float cycles[lastTabulatedShape - firstTabulatedShape + 1][TableOscillator::tableSize];
+
+    ShapeCycles()
+    {
+        for (int s = firstTabulatedShape; s <= lastTabulatedShape; ++s)
+            for (int i = 0; i < TableOscillator::tableSize; ++i)
+                cycles[s - firstTabulatedShape][i] = cycleEntry(s, i);
+    }
+};
+
+const ShapeCycles& shapeCycles()
+{
+    static const ShapeCycles instance;
+    return instance;
+}
+
+inline float sampleOf(ModulatedParam* param, float fallback)
+{
+    return param != nullptr ? param->getSampleValue() : fallback;
+}
+} // namespace
+
+TableOscillator::TableOscillator()
+{
+    shapeCycles(); // built here, on the constructing thread, never first on the audio thread
+}
+
+void TableOscillator::setSampleRate(double newSampleRate)
+{
+    if (std::isfinite(newSampleRate) && newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+}
+
+void TableOscillator::setFrequency(float hz)
+{
+    frequency = std::isfinite(hz) ? hz : 0.0f;
+}
+
+void TableOscillator::reset()
+{
+    phase = 0.0;
+}
+
+void TableOscillator::setWaveform(int newShape)
+{
+    requestedShape.store(newShape, std::memory_order_relaxed);
+    requestCount.fetch_add(1, std::memory_order_release);
+}
+
+void TableOscillator::applyPostedWaveform()
+{
+    appliedRequests = requestCount.load(std::memory_order_acquire);
+    shape = requestedShape.load(std::memory_order_relaxed);
+
+    if (shape >= firstTabulatedShape && shape <= lastTabulatedShape)
+    {
+        std::memcpy(table, shapeCycles().cycles[shape - firstTabulatedShape], sizeof(table));
+    }
+    else if (shape == WhiteNoise)
+    {
+        for (float& entry : table)
+            entry = noise.nextBipolar();
+    }
+    else
+    {
+        // Buffer reads the magnet engine's cycle; its own table stays silent.
+        std::fill(std::begin(table), std::end(table), 0.0f);
+    }
+}
+
+float TableOscillator::nextSample()
+{
+    syncWaveform();
+
+    phase += static_cast<double>(frequency) / sampleRate;
+    if (phase >= 1.0)
+        phase -= 1.0;
+    // Above the sample rate, below 0 Hz or after a wild frequency the single
+    // step is not enough; keep the phase in [0, 1) so it can never run away.
+    if (!(phase >= 0.0 && phase < 1.0))
+        phase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
+    if (phase >= 1.0) // floor of a value just below 0 can round up to 1
+        phase = 0.0;
+
+    float offset = phaseOffset;
+    if (phaseParam != nullptr)
+    {
+        const float v = phaseParam->getSampleValue();
+        if (v != phaseParam->base || !std::isfinite(smoothedPhase))
+        {
+            smoothCount = 0;
+            smoothedPhase = v;
+        }
+        else if (smoothCount < phaseGlideSamples)
+        {
+            smoothedPhase += (v - smoothedPhase) * phaseGlideCoefficient;
+            ++smoothCount;
+        }
+        else
+        {
+            smoothedPhase = v;
+        }
+        offset = smoothedPhase;
+    }
+
+    double r = phase;
+    if (centreParam != nullptr)
+    {
+        const float c = centreModulated ? sampleOf(centreParam, centre) : centre;
+
+        float z = zoomFactor;
+        float o = zoomOut;
+        if (zoomModulated && zoomParam != nullptr)
+        {
+            const float h = zoomParam->getSampleValue();
+            if (h > 0.001f)
+            {
+                z = 1.0f / std::exp2(4.0f * h);
+                o = 0.0f;
+            }
+            else
+            {
+                z = 1.0f;
+                o = h < -0.001f ? std::exp2(4.0f * h) : 0.0f;
+            }
+        }
+
+        float w = warpStrength;
+        if (warpModulated && warpParam != nullptr)
+        {
+            const float u = warpParam->getSampleValue();
+            w = std::fabs(u) > 0.001f ? std::pow(5.0f, u) : 1.0f;
+        }
+
+        if (std::fabs(c) > 0.001f || std::fabs(z - 1.0f) > 0.0001f || std::fabs(w - 1.0f) > 0.0001f || o > 0.0001f)
+        {
+            const bool wrap = zoomOutRepeat == nullptr || *zoomOutRepeat;
+            r = warpReadPosition(static_cast<float>(phase), c, z, w, o, wrap);
+        }
+    }
+
+    if (zoomOutRepeat != nullptr && !*zoomOutRepeat && (r < 0.0 || r > 1.0))
+        return 0.0f;
+
+    const double p = static_cast<double>(offset) + r;
+    double f = p - std::floor(p);
+    // NaN or inf offsets, and p just below an integer rounding f up to 1.
+    if (!(f >= 0.0 && f < 1.0))
+        f = 0.0;
+
+    if (shape == Buffer && waveBuffer != nullptr && waveLength != nullptr && *waveLength > 1)
+        return readBuffer(f);
+    return readTable(f);
+}
+
+float TableOscillator::readBuffer(double f) const
+{
+    // One cycle from the first to the last valid sample, without wrapping.
+    const int length = std::min(static_cast<int>(*waveLength), maxWaveLength);
+    const double t = static_cast<double>(length - 1) * f;
+    int k = static_cast<int>(t);
+    float weight;
+    if (k < length - 1)
+    {
+        weight = static_cast<float>(t - k);
+    }
+    else
+    {
+        k = length - 2;
+        weight = 1.0f;
+    }
+    if (k < 0)
+        k = 0;
+    return (1.0f - weight) * waveBuffer[k] + weight * waveBuffer[k + 1];
+}
+
+float TableOscillator::readTable(double f) const
+{
+    const double t = f * tableSize;
+    const int k = static_cast<int>(t) & (tableSize - 1);
+    if (k == tableSize - 1)
+        return table[tableSize - 1]; // no interpolation back across the cycle's end
+    return table[k] + (table[k + 1] - table[k]) * static_cast<float>(t - k);
+}
+
+float warpReadPosition(float position, float centre, float zoomFactor, float warpStrength, float zoomOut, bool wrap)
+{
+    float p = position;
+    if (std::fabs(centre) > 0.001f)
+        p = removeCentreShift(p, centre);
+
+    if (std::fabs(zoomFactor - 1.0f) > 0.0001f)
+        p = (p - 0.5f) * zoomFactor + 0.5f;
+
+    if (std::fabs(warpStrength - 1.0f) > 0.0001f)
+    {
+        const float lo = 0.5f - 0.5f * zoomFactor;
+        const float hi = 0.5f + 0.5f * zoomFactor;
+        const float span = hi - lo;
+        if (p >= lo && p <= hi && span > 0.000001f)
+        {
+            const float u = (p - lo) / span - 0.5f;
+            const float g = u >= 0.0f ? 1.0f : -1.0f;
+            float f = 2.0f * std::fabs(u);
+            if (!(f > 1.0e-7f))
+                f = 1.0e-7f;
+            f = std::min(f, 0.99999988f);
+            p = (0.5f + 0.5f * g * f / ((1.0f - f) * warpStrength + f)) * span + lo;
+        }
+    }
+
+    if (zoomOut > 0.0001f && zoomOut < 0.999f)
+    {
+        p = (p - (0.5f - 0.5f * zoomOut)) / zoomOut;
+        if (wrap)
+            p = p - std::floor(p);
+    }
+    return p;
+}
