@@ -3,6 +3,7 @@
 #include "processor/VeskProcessor.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace vesk::test
 {
@@ -14,8 +15,13 @@ TempHome::TempHome()
         previousHome = h;
     }
 
-    folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("vesk-test-home", "", false);
+    // ctest runs many test processes at once: a name of its own for each
+    // process and attempt, so no two tests ever share a HOME.
+    const auto temp = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    do
+        folder = temp.getChildFile("vesk-test-home-" + juce::String(static_cast<int>(::getpid())) + "-"
+                                   + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    while (folder.exists());
     folder.createDirectory();
     ::setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
 }
