@@ -11,6 +11,8 @@ set(VESK_JUCE_DEFINITIONS
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+include(${CMAKE_CURRENT_LIST_DIR}/VeskWindows.cmake)
+
 function(vesk_add_juce_library name)
     cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
     add_library(${name} STATIC)
@@ -32,6 +34,8 @@ function(vesk_add_juce_library name)
         find_package(PkgConfig REQUIRED)
         pkg_check_modules(VESK_SYSLIBS REQUIRED IMPORTED_TARGET flac ogg vorbis vorbisenc vorbisfile libpng libjpeg zlib)
         target_link_libraries(${name} PUBLIC PkgConfig::VESK_SYSLIBS)
+    elseif(WIN32)
+        target_link_libraries(${name} PUBLIC vesk_windows_syslibs)
     endif()
 endfunction()
 
