@@ -1,0 +1,892 @@
+#include "engine/MagnetEngine.h"
+
+#include "engine/MagnetEngineDetail.h"
+#include "processor/ModRouter.h"
+#include "processor/ModulatedParam.h"
+#include "processor/ParamRegistry.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+using namespace magnet_detail;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+inline void smoothTiming(float& t, Clock::duration d) noexcept
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    t = 0.9f * t + 0.1f * (static_cast<float>(ns) / 1000.0f);
+}
+
+inline bool isPerVoiceSource(int source, const ModRouter& router) noexcept
+{
+    if (source == 0 || source == 1 || (source >= 14 && source <= 19))
+        return true;
+    if (source == 2)
+        return router.lfoPerVoice[0];
+    if (source >= 5 && source <= 11)
+        return router.lfoPerVoice[source - 4];
+    return false;
+}
+
+// Values below 0.001 in magnitude count as absent throughout the engine.
+inline bool above(float v, float limit) noexcept { return std::fabs(v) > limit; }
+} // namespace
+
+//==============================================================================
+// The block-rate picture of one call: which magnets act and which stages run.
+struct MagnetEngine::BlockSetup
+{
+    LiveMagnet live[kNumMagnets];
+    int numLive = 0;
+
+    PassContext ctx;
+    double p0 = 0.0, inc = 0.0, incWrapped = 0.0;
+
+    bool xView = false, yCentre = false, yZoom = false, autoZoomOn = false;
+    bool straightenOn = false, noiseAfter = false, noiseBefore = false, anyAnchored = false;
+    bool zoomWindow = false; // "zoomOutRepeat" bound and off
+    float straighten = 0.0f, noise = 0.0f;
+    float centerX = 0.0f, zoomX = 0.0f, warpX = 0.0f, centerY = 0.0f, zoomY = 0.0f;
+
+    // Records read per sample this block; null when the block value serves.
+    ModulatedParam* centerXRec = nullptr;
+    ModulatedParam* zoomXRec = nullptr;
+    ModulatedParam* warpXRec = nullptr;
+    ModulatedParam* centerYRec = nullptr;
+    ModulatedParam* zoomYRec = nullptr;
+    ModulatedParam* phaseGlobalRec = nullptr;
+    ModulatedParam* magZoomRec = nullptr;
+    ModulatedParam* magCenterRec = nullptr;
+
+    bool perSample = false;
+
+    Clock::duration readTime {}, magnetTime {}, tapTime {}, tailTime {}, outputTime {};
+};
+
+//==============================================================================
+MagnetEngine::MagnetEngine() noexcept
+{
+    std::fill(std::begin(harmonicGain), std::end(harmonicGain), 6.0f);
+    std::fill(std::begin(profileShape), std::end(profileShape), -999.0f);
+}
+
+void MagnetEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
+{
+    if (newSampleRate > 0.0 && std::isfinite(newSampleRate))
+        sampleRate = newSampleRate;
+
+    autoZoom.smoothingCoeff = 1.0f - std::exp(-1.0f / (0.05f * static_cast<float>(sampleRate)));
+
+    uint32_t x = 12345u;
+    for (float& entry : noiseTable)
+    {
+        x = x * 1664525u + 1013904223u;
+        entry = 2.0f * (static_cast<float>(x & 0x7FFFFFFFu) * (1.0f / 2147483648.0f)) - 1.0f;
+    }
+
+    std::fill(std::begin(wave), std::end(wave), 0.0f);
+}
+
+void MagnetEngine::reset()
+{
+    if (magnets != nullptr)
+        for (int m = 0; m < kNumMagnets; ++m)
+        {
+            magnets[m].motionX = 0.0f;
+            magnets[m].motionY = 0.0f;
+        }
+    std::fill(std::begin(wave), std::end(wave), 0.0f);
+}
+
+void MagnetEngine::noteOn(float /*velocity*/)
+{
+    std::fill(std::begin(wave), std::end(wave), 0.0f);
+    std::memset(history, 0, sizeof(history));
+
+    if (registry != nullptr)
+    {
+        ParamRegistry& r = *registry;
+        for (int m = 0; m < kNumMagnets; ++m)
+        {
+            ModulatedParam* records[] = { &r.magForce[m], &r.magSize[m], &r.magPolarity[m], &r.magShape[m],
+                                          &r.magResolution[m], &r.magUpDown[m], &r.magLeftRight[m],
+                                          &r.magPhase[m], &r.magSpeed[m], &r.magDelay[m], &r.magFeedback[m],
+                                          &r.magUnfold[m], &r.magBend[m], &r.magFx[m] };
+            for (ModulatedParam* rec : records)
+                rec->markDirty();
+        }
+    }
+
+    detunePhaseA = -1.0;
+    detunePhaseB = -1.0;
+    fmPhase = 0.0;
+}
+
+void MagnetEngine::clearHistory(int m) noexcept
+{
+    std::fill(history[m], history[m] + std::clamp(cycleLength, 0, static_cast<int32_t>(maxCycleLength)), 0.0f);
+}
+
+//==============================================================================
+float MagnetEngine::profileAt(const LiveMagnet& lm, float u) const noexcept
+{
+    return lm.shapePerSample ? magnetProfile(u, lm.shape) : readMagnetProfileCurve(profileCurves[lm.m], u);
+}
+
+void MagnetEngine::readMagnetPerSample(LiveMagnet& lm) noexcept
+{
+    MagnetState& rec = magnets[lm.m];
+    ModulatedParam* const* ps = lm.perSample;
+    if (ps[kForce] != nullptr)
+        rec.force = lm.force = ps[kForce]->getSampleValue();
+    if (ps[kSize] != nullptr)
+        rec.size = lm.size = sizeFromParam(ps[kSize]->getSampleValue());
+    if (ps[kPolarity] != nullptr)
+        rec.polarity = lm.polarity = polarityFromParam(ps[kPolarity]->getSampleValue());
+    if (ps[kShape] != nullptr)
+        rec.shape = lm.shape = ps[kShape]->getSampleValue();
+    if (ps[kResolution] != nullptr)
+        rec.resolution = lm.resolution = ps[kResolution]->getSampleValue();
+    if (ps[kPhase] != nullptr)
+        rec.phase = lm.phase = ps[kPhase]->getSampleValue();
+    if (ps[kUnfold] != nullptr)
+        rec.unfold = lm.unfold = ps[kUnfold]->getSampleValue();
+    if (ps[kBend] != nullptr)
+        rec.bend = lm.bend = ps[kBend]->getSampleValue();
+    // The echo taps read these records' `value`.
+    if (ps[kDelay] != nullptr)
+        ps[kDelay]->getSampleValue();
+    if (ps[kFeedback] != nullptr)
+        ps[kFeedback]->getSampleValue();
+    if (ps[kFx] != nullptr)
+        lm.fxAmount = ps[kFx]->getSampleValue();
+}
+
+//==============================================================================
+float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept
+{
+    const int idx = blockOffset + ctx.index;
+    const bool inTrajectory = lm.follows && idx >= 0 && idx < trajectoryLength;
+
+    float x = inTrajectory ? trajectoryX[lm.m * trajectoryLength + idx] : lm.posX;
+    float level = lm.level;
+
+    if (lm.numPosMods > 0 || inTrajectory)
+    {
+        // Source rows hold 2048 samples; later positions take the last one.
+        const int si = std::clamp(idx, 0, trajectoryLength - 1);
+        float dy = 0.0f;
+        for (int k = 0; k < lm.numPosMods; ++k)
+        {
+            const float s = router->getSourceSample(lm.posModSource[k], si);
+            x += s * lm.posModDX[k];
+            dy += s * lm.posModDY[k];
+        }
+        if (inTrajectory)
+            level = levelFromY(clamp01(trajectoryY[lm.m * trajectoryLength + idx] + dy), lm.openDU);
+    }
+    x = clamp01(x);
+    if (std::fabs(phaseShift) > 0.0001f)
+        x = frac(x - phaseShift);
+
+    float xT = x;
+    if (ctx.magCentreOn)
+    {
+        const float mc = ctx.magCentre;
+        xT = mc <= 0.0f ? clamp01(x + 2.0f * (x - 0.5f) * (-mc)) : x + (0.5f - x) * mc;
+    }
+    float sizeT = lm.size;
+    if (ctx.magZoomOn)
+    {
+        xT = (xT - 0.5f) * ctx.magZoomFactor + 0.5f;
+        sizeT = std::max(ctx.magZoomFactor * lm.size, 0.0001f);
+    }
+
+    float d = std::fabs(ctx.rp - xT);
+    if (!ctx.hardWall && d > 0.5f)
+        d = 1.0f - d;
+    const float dn = sizeT > 0.0001f ? d / sizeT : 999.0f;
+
+    r.x = x;
+    r.xT = xT;
+    r.sizeT = sizeT;
+    r.level = level;
+    r.dn = dn;
+
+    float s = input;
+    if (dn < 1.0f)
+    {
+        float u = dn;
+        if (std::fabs(lm.unfold) > 0.001f)
+            u = unfoldDistance(ctx.rp - x, lm.size, lm.unfold);
+
+        const float f = magnetPull(
+            [&](float v) { return profileAt(lm, v); }, u, sizeT, lm.force, lm.polarity, lm.shape,
+            lm.resolution, lm.phase, lm.unfold, ctx.sameForm);
+
+        s = applyPull(s, level, f, lm.force, ctx.absoluteMix);
+        if (std::fabs(lm.bend) > 0.001f)
+            s = bendSample(s, lm.bend);
+        applyMagnetFx(&s, lm.fxAmount, lm.distortType, dn, ctx.pf, sizeT, lm.m);
+    }
+
+    history[lm.m][ctx.historyIndex] = s - input;
+    applyEchoTaps(lm, ctx, r, s);
+
+    const float change = s - input;
+    if (hasClusters && ctx.index < clusterBufferLength && (lm.cluster == 0 || lm.cluster == 1))
+        clusterBuffers[lm.cluster][ctx.index] += change;
+    return change;
+}
+
+//==============================================================================
+float MagnetEngine::magnetForceAt(int m, float position, float sample, float x, float size, float level,
+                                  float force, float absoluteMix, bool hardWall, bool sameForm,
+                                  bool shapePerSample) const noexcept
+{
+    if (magnets == nullptr || m < 0 || m >= kNumMagnets || !magnets[m].exists)
+        return 0.0f;
+
+    const float l = position - x;
+    float d = std::fabs(l);
+    if (!(size > 0.0001f))
+        return 0.0f;
+    if (!hardWall && d > 0.5f)
+        d = 1.0f - d;
+    float u = d / size;
+    if (!(u < 1.0f))
+        return 0.0f;
+
+    const MagnetState& rec = magnets[m];
+    if (std::fabs(rec.unfold) > 0.001f)
+        u = unfoldDistance(l, size, rec.unfold);
+
+    const float* curve = profileCurves[m];
+    const float shape = rec.shape;
+    const float f = magnetPull(
+        [&](float v) { return shapePerSample ? magnetProfile(v, shape) : readMagnetProfileCurve(curve, v); }, u,
+        size, force, rec.polarity, rec.shape, rec.resolution, rec.phase, rec.unfold, sameForm);
+
+    const float pulled = applyPull(sample, level, f, force, absoluteMix);
+    if (std::fabs(rec.bend) > 0.001f)
+        return bendSample(pulled, rec.bend) - sample;
+    return pulled - sample;
+}
+
+float MagnetEngine::readHistory(int m, float position) const noexcept
+{
+    const int L = cycleLength;
+    if (m < 0 || m >= kNumMagnets || L < 1)
+        return 0.0f;
+    if (!std::isfinite(position))
+        position = 0.0f;
+
+    const float fl = static_cast<float>(std::min(L, static_cast<int>(maxCycleLength)));
+    float t = std::fmod(fl * position, fl);
+    if (t < 0.0f)
+        t += fl;
+    // A tiny negative t comes back as exactly L after the addition.
+    const int n = static_cast<int>(fl);
+    int k = static_cast<int>(t);
+    if (k >= n || k < 0)
+        k = 0;
+    const int k1 = k + 1 < n ? k + 1 : 0;
+    const float* h = history[m];
+    return h[k] + (h[k1] - h[k]) * (t - std::floor(t));
+}
+
+float sampleCurveTable(const float* table, float s, float position) noexcept
+{
+    constexpr int rows = 513, columns = 2049;
+    float r = (s * 0.5f + 0.5f) * 512.0f;
+    float c = position * 2048.0f;
+    // The comparisons are written so that NaN lands on the lower bound.
+    r = r > 0.0f ? (r < 512.0f ? r : 512.0f) : 0.0f;
+    c = c > 0.0f ? (c < 2048.0f ? c : 2048.0f) : 0.0f;
+    const int i = static_cast<int>(r), j = static_cast<int>(c);
+    const int i1 = std::min(i + 1, rows - 1), j1 = std::min(j + 1, columns - 1);
+    const float* row0 = table + i * columns;
+    const float* row1 = table + i1 * columns;
+    const float fc = c - static_cast<float>(j);
+    const float top = row0[j] + (row0[j1] - row0[j]) * fc;
+    const float bottom = row1[j] + (row1[j1] - row1[j]) * fc;
+    return top + (bottom - top) * (r - static_cast<float>(i));
+}
+
+//==============================================================================
+void MagnetEngine::process(float* buffer, int n)
+{
+    if (oscillator == nullptr || magnets == nullptr)
+    {
+        timings[0] = timings[1] = timings[2] = 0.0f;
+        return;
+    }
+    if (n < 0 || buffer == nullptr)
+        n = 0;
+
+    const bool profiling = profilerEnabled != nullptr && *profilerEnabled;
+
+    // Cluster filter: the per-block writes of this call go to a local copy.
+    MagnetState* const sharedMagnets = magnets;
+    if (clusterFilter != -1)
+    {
+        std::copy(sharedMagnets, sharedMagnets + kNumMagnets, localMagnets);
+        for (MagnetState& ms : localMagnets)
+            if (clusterFilter == -2 ? ms.cluster >= 0 : ms.cluster != clusterFilter)
+                ms.exists = false;
+        magnets = localMagnets;
+    }
+
+    hasClusters = false;
+    for (int m = 0; m < kNumMagnets; ++m)
+        if (magnets[m].exists && !magnets[m].muted && magnets[m].cluster >= 0)
+            hasClusters = true;
+    if (hasClusters)
+        for (auto& cb : clusterBuffers)
+            std::fill(cb, cb + std::min(n, static_cast<int>(clusterBufferLength)), 0.0f);
+
+    BlockSetup setup;
+    PassContext& ctx = setup.ctx;
+
+    // Cycle geometry. A frequency of 0 (or a broken rate) must not make the
+    // cycle length infinite: it then counts as the longest cycle, unmoving.
+    const double hz = static_cast<double>(frequency);
+    const bool usable = std::isfinite(hz) && hz > 0.0 && sampleRate > 0.0;
+    setup.inc = usable ? hz / sampleRate : 0.0;
+    setup.incWrapped = setup.inc - std::floor(setup.inc);
+    setup.p0 = fracD(readOscillatorPhase() - static_cast<double>(n - 1) * setup.inc);
+    {
+        const double len = usable ? sampleRate / hz : static_cast<double>(maxCycleLength);
+        cycleLength = len >= maxCycleLength ? static_cast<int32_t>(maxCycleLength)
+                                            : std::max(1, static_cast<int>(len));
+    }
+
+    bindOscillatorPhase();
+
+    // History clearing of silent magnets, and the display engine's periodic
+    // wipe of histories that no echo reads.
+    bool housekeeping = false;
+    if (isDisplayEngine && ++housekeepingCounter > 149)
+    {
+        housekeepingCounter = 0;
+        housekeeping = true;
+    }
+    for (int m = 0; m < kNumMagnets; ++m)
+    {
+        const MagnetState& ms = magnets[m];
+        const bool silent = !ms.exists || ms.muted || ms.anchored;
+        const bool echoing = (above(ms.delay, 0.001f) && above(ms.feedback, 0.001f)) || above(ms.phase, 0.001f);
+        if (silent || (housekeeping && !echoing))
+            clearHistory(m);
+    }
+
+    ctx.hardWall = hardWallEnabled != nullptr && *hardWallEnabled;
+    ctx.sameForm = sameFormEnabled != nullptr && *sameFormEnabled;
+
+    float magZoom = 0.0f, magCenter = 0.0f;
+    ParamRegistry* const reg = registry;
+    if (reg != nullptr)
+    {
+        ctx.absoluteMix = reg->magAbsolute.getBlockValue();
+        if (!magnetsPaused)
+        {
+            magZoom = reg->magZoom.getBlockValue();
+            magCenter = reg->magCenter.getBlockValue();
+            if (isDirty(reg->magZoom))
+                setup.magZoomRec = &reg->magZoom;
+            if (isDirty(reg->magCenter))
+                setup.magCenterRec = &reg->magCenter;
+        }
+    }
+    ctx.magZoomFactor = magZoomFactorFrom(magZoom);
+    ctx.magCentre = magCenter;
+
+    if (reg != nullptr && router != nullptr)
+    {
+        uint8_t invert[kNumMagnets];
+        for (int m = 0; m < kNumMagnets; ++m)
+            invert[m] = magnets[m].reversed ? 1 : 0;
+        reg->bindMagnetMacros(router, invert);
+    }
+
+    // Block values of the magnet parameters; records that stay dirty are read
+    // per sample.
+    ModulatedParam* perSampleRecs[kNumMagnets][kNumMagnetParams] {};
+    float fxBlock[kNumMagnets] {};
+    if (reg != nullptr)
+    {
+        for (int m = 0; m < kNumMagnets; ++m)
+        {
+            MagnetState& ms = magnets[m];
+            if (!ms.exists)
+                continue;
+            ModulatedParam* recs[kNumMagnetParams];
+            magnetRecords(*reg, m, recs);
+            float v[kNumMagnetParams];
+            for (int k = 0; k < kNumMagnetParams; ++k)
+            {
+                v[k] = recs[k]->getBlockValue();
+                if (isDirty(*recs[k]))
+                    perSampleRecs[m][k] = recs[k];
+            }
+            ms.force = v[kForce];
+            ms.size = sizeFromParam(v[kSize]);
+            ms.polarity = polarityFromParam(v[kPolarity]);
+            ms.shape = v[kShape];
+            ms.resolution = v[kResolution];
+            ms.phase = v[kPhase];
+            ms.unfold = v[kUnfold];
+            ms.bend = v[kBend];
+            ms.delay = v[kDelay];
+            ms.feedback = v[kFeedback];
+            fxBlock[m] = v[kFx];
+        }
+    }
+
+    // View values of the block.
+    float phaseGlobal = 0.0f;
+    if (reg != nullptr)
+    {
+        phaseGlobal = reg->phaseGlobal.getSampleValue();
+        ModulatedParam* viewRecs[5] = { &reg->centerX, &reg->zoomX, &reg->warpX, &reg->centerY, &reg->zoomY };
+        float view[5];
+        for (int k = 0; k < 5; ++k)
+        {
+            view[k] = viewRecs[k]->getSampleValue();
+            if (isDisplayEngine)
+            {
+                smoothedView[k] += (view[k] - smoothedView[k]) * 0.3f;
+                view[k] = smoothedView[k];
+            }
+        }
+        setup.centerX = view[0];
+        setup.zoomX = view[1];
+        setup.warpX = view[2];
+        setup.centerY = view[3];
+        setup.zoomY = view[4];
+        if (isDirty(reg->centerX))
+            setup.centerXRec = &reg->centerX;
+        if (isDirty(reg->zoomX))
+            setup.zoomXRec = &reg->zoomX;
+        if (isDirty(reg->warpX))
+            setup.warpXRec = &reg->warpX;
+        if (isDirty(reg->centerY))
+            setup.centerYRec = &reg->centerY;
+        if (isDirty(reg->zoomY))
+            setup.zoomYRec = &reg->zoomY;
+    }
+
+    zoomFactor = setup.zoomX > 0.001f ? 1.0f / std::exp2(4.0f * setup.zoomX) : 1.0f;
+    zoomOut = setup.zoomX < -0.001f ? std::exp2(4.0f * setup.zoomX) : 0.0f;
+    warpStrength = above(setup.warpX, 0.001f) ? std::pow(5.0f, setup.warpX) : 1.0f;
+
+    handViewToOscillator(setup.centerX);
+
+    // Activity of the block.
+    bool magnetWork = false;
+    for (int m = 0; m < kNumMagnets; ++m)
+    {
+        MagnetState& ms = magnets[m];
+        if (!ms.exists || ms.muted)
+            continue;
+        ms.hasFx = above(fxBlock[m], 0.001f);
+        ms.hasForce = above(ms.force, 0.001f);
+        ms.hasDelayFeedback = above(ms.delay, 0.001f) && above(ms.feedback, 0.001f);
+        ms.hasBend = above(ms.bend, 0.001f);
+        ms.hasPhase = above(ms.phase, 0.001f);
+        ms.hasUnfold = above(ms.unfold, 0.001f);
+        ms.active = ms.hasFx || ms.hasForce || ms.hasDelayFeedback || ms.hasBend || ms.hasPhase || ms.hasUnfold;
+        magnetWork = magnetWork || ms.active || ms.anchored;
+        setup.anyAnchored = setup.anyAnchored || ms.anchored;
+    }
+    const bool viewWork = above(phaseGlobal, 0.001f) || above(setup.centerX, 0.001f)
+                          || above(setup.zoomX, 0.001f) || above(setup.warpX, 0.001f)
+                          || above(setup.centerY, 0.001f) || above(setup.zoomY, 0.001f);
+    if (reg != nullptr)
+    {
+        setup.straighten = reg->straighten.getBlockValue();
+        setup.noise = reg->noiseLayer.getBlockValue();
+    }
+    const bool shapeWork = above(setup.straighten, 0.001f) || above(setup.noise, 0.001f);
+
+    if (magnetWork || viewWork || shapeWork)
+    {
+        prepareMainPath(setup, perSampleRecs, fxBlock, magZoom, magCenter);
+
+        const auto mainStart = profiling ? Clock::now() : Clock::time_point {};
+        if (setup.perSample)
+        {
+            if (profiling)
+                runMainPath<true, true>(buffer, n, setup);
+            else
+                runMainPath<true, false>(buffer, n, setup);
+        }
+        else
+        {
+            if (profiling)
+                runMainPath<false, true>(buffer, n, setup);
+            else
+                runMainPath<false, false>(buffer, n, setup);
+        }
+
+        const auto loopEnd = profiling ? Clock::now() : Clock::time_point {};
+        const auto clampStart = profiling ? Clock::now() : Clock::time_point {};
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = buffer[i];
+            buffer[i] = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+        }
+        if (profiling)
+        {
+            const auto clampEnd = Clock::now();
+            smoothTiming(timings[0], loopEnd - mainStart);
+            smoothTiming(timings[1], clampStart - loopEnd);
+            smoothTiming(timings[2], clampEnd - clampStart);
+            smoothTiming(timings[3], setup.readTime);
+            smoothTiming(timings[4], setup.magnetTime);
+            smoothTiming(timings[5], setup.tapTime);
+            smoothTiming(timings[6], setup.tailTime);
+            smoothTiming(timings[7], setup.outputTime);
+        }
+    }
+    else
+    {
+        timings[0] = timings[1] = timings[2] = 0.0f;
+    }
+
+    runDisplayFilter(buffer, n);
+    publish(buffer, n, setup.p0, setup.incWrapped);
+
+    magnets = sharedMagnets;
+}
+
+//==============================================================================
+void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*perSampleRecs)[kNumMagnetParams],
+                                   const float* fxBlock, float magZoom, float magCenter) noexcept
+{
+    PassContext& ctx = setup.ctx;
+    const bool follows = !isDisplayEngine && trajectoryX != nullptr && trajectoryY != nullptr;
+    const bool posMods = !isDisplayEngine && posModSlots != nullptr && router != nullptr;
+
+    // Stage switches.
+    setup.xView = setup.centerXRec != nullptr || above(setup.centerX, 0.001f) || setup.zoomXRec != nullptr
+                  || std::fabs(zoomFactor - 1.0f) > 0.0001f || setup.warpXRec != nullptr
+                  || std::fabs(warpStrength - 1.0f) > 0.0001f || zoomOut > 0.0001f;
+    setup.yCentre = setup.centerYRec != nullptr || above(setup.centerY, 0.001f);
+    setup.yZoom = setup.zoomYRec != nullptr || above(setup.zoomY, 0.001f);
+    setup.autoZoomOn = autoZoomEnabled != nullptr && *autoZoomEnabled;
+    setup.straightenOn = above(setup.straighten, 0.001f);
+    setup.noiseAfter = setup.noise > 0.001f;
+    setup.noiseBefore = setup.noise < -0.001f;
+    setup.zoomWindow = zoomOutRepeat != nullptr && !*zoomOutRepeat;
+    ctx.magCentreOn = above(magCenter, 0.001f) || setup.magCenterRec != nullptr;
+    ctx.magZoomOn = std::fabs(ctx.magZoomFactor - 1.0f) > 0.001f || setup.magZoomRec != nullptr;
+    (void) magZoom;
+
+    // Profile curves follow the shape at the start of the block.
+    for (int m = 0; m < kNumMagnets; ++m)
+        if (magnets[m].exists && magnets[m].shape != profileShape[m])
+        {
+            profileShape[m] = magnets[m].shape;
+            fillMagnetProfileCurve(profileCurves[m], profileShape[m]);
+        }
+
+    gates[0] = setup.xView;
+    gates[1] = setup.yCentre;
+    gates[2] = setup.yZoom;
+    gates[3] = setup.autoZoomOn;
+    gates[4] = setup.straightenOn;
+    gates[5] = setup.noiseAfter;
+    gates[6] = setup.noiseBefore;
+    gates[7] = hasClusters;
+
+    if (registry != nullptr)
+    {
+        if (isDirty(registry->phaseGlobal))
+            setup.phaseGlobalRec = &registry->phaseGlobal;
+        else
+            phaseShift = registry->phaseGlobal.getBlockValue();
+    }
+
+    // The live magnets, in index order.
+    setup.numLive = 0;
+    bool anyMagnetPerSample = false;
+    for (int m = 0; m < kNumMagnets; ++m)
+    {
+        const MagnetState& ms = magnets[m];
+        if (!ms.exists || ms.muted || ms.anchored)
+            continue;
+        // A magnet too weak to act has no pass at all, unless its force may
+        // rise within the block.
+        if (!(std::fabs(ms.force) >= 0.001f) && perSampleRecs[m][kForce] == nullptr)
+            continue;
+
+        LiveMagnet& lm = setup.live[setup.numLive++];
+        lm = LiveMagnet {};
+        lm.m = m;
+        lm.posX = ms.posX;
+        lm.force = ms.force;
+        lm.size = ms.size;
+        lm.polarity = ms.polarity;
+        lm.shape = ms.shape;
+        lm.resolution = ms.resolution;
+        lm.phase = ms.phase;
+        lm.unfold = ms.unfold;
+        lm.bend = ms.bend;
+        lm.fxAmount = fxBlock[m];
+        lm.distortType = ms.distortType;
+        lm.cluster = ms.cluster;
+        lm.openDU = ms.openDU;
+        lm.follows = follows;
+
+        if (posMods && !ms.fromInside)
+            for (int k = 0; k < kPosModSlotsPerMagnet; ++k)
+            {
+                const PosModSlot& slot = posModSlots[m * kPosModSlotsPerMagnet + k];
+                if (!slot.active || slot.source < 0 || slot.source > 42 || !isPerVoiceSource(slot.source, *router))
+                    continue;
+                lm.posModSource[lm.numPosMods] = slot.source;
+                lm.posModDX[lm.numPosMods] = slot.endX - slot.startX;
+                lm.posModDY[lm.numPosMods] = slot.endY - slot.startY;
+                ++lm.numPosMods;
+            }
+
+        for (int k = 0; k < kNumMagnetParams; ++k)
+        {
+            lm.perSample[k] = perSampleRecs[m][k];
+            lm.anyPerSample = lm.anyPerSample || lm.perSample[k] != nullptr;
+        }
+        lm.shapePerSample = lm.perSample[kShape] != nullptr;
+        lm.phasePerSample = lm.perSample[kPhase] != nullptr;
+        lm.fxPerSample = lm.perSample[kFx] != nullptr;
+        lm.delayPerSample = lm.perSample[kDelay] != nullptr || lm.perSample[kFeedback] != nullptr;
+        anyMagnetPerSample = anyMagnetPerSample || lm.anyPerSample;
+
+        // Block level: the record's height, or the followed trajectory's at
+        // the first sample of this sub-block.
+        float y = ms.posY;
+        if (follows && blockOffset >= 0 && blockOffset < trajectoryLength)
+        {
+            y = trajectoryY[m * trajectoryLength + blockOffset];
+            for (int k = 0; k < lm.numPosMods; ++k)
+                y += router->getSourceSample(lm.posModSource[k], blockOffset) * lm.posModDY[k];
+        }
+        lm.level = levelFromY(clamp01(y), ms.openDU);
+    }
+
+    setup.perSample = anyMagnetPerSample || setup.phaseGlobalRec != nullptr || setup.magZoomRec != nullptr
+                      || setup.magCenterRec != nullptr
+                      || (setup.xView && (setup.centerXRec || setup.zoomXRec || setup.warpXRec))
+                      || setup.centerYRec != nullptr || setup.zoomYRec != nullptr;
+}
+
+//==============================================================================
+template <bool PerSample, bool Profiling>
+void MagnetEngine::runMainPath(float* buffer, int n, BlockSetup& setup) noexcept
+{
+    PassContext ctx = setup.ctx;
+    const int L = cycleLength;
+    const float fL = static_cast<float>(L);
+    double p = setup.p0;
+    const double incW = setup.incWrapped;
+    const int numLive = setup.numLive;
+    LiveMagnet* const live = setup.live;
+
+    for (int i = 0; i < n; ++i)
+    {
+        [[maybe_unused]] Clock::time_point t0, t1, t2, t3;
+        if constexpr (Profiling)
+            t0 = Clock::now();
+
+        if (routerSampleIndex != nullptr)
+            *routerSampleIndex = blockOffset + i;
+
+        ctx.index = i;
+        ctx.p = p;
+        ctx.pf = static_cast<float>(p);
+        ctx.rp = ctx.pf;
+        {
+            int k = static_cast<int>(fL * ctx.pf);
+            ctx.historyIndex = k >= L ? k - L : (k < 0 ? 0 : k);
+        }
+
+        float sample = buffer[i];
+        bool silenced = false;
+
+        ctx.centre = setup.centerX;
+        ctx.zoom = zoomFactor;
+        ctx.zoomOutFactor = zoomOut;
+        ctx.warp = warpStrength;
+        if (setup.xView)
+        {
+            if constexpr (PerSample)
+            {
+                if (setup.centerXRec != nullptr)
+                    ctx.centre = setup.centerXRec->getSampleValue();
+                if (setup.zoomXRec != nullptr)
+                {
+                    const float h = setup.zoomXRec->getSampleValue();
+                    ctx.zoom = h > 0.001f ? 1.0f / std::exp2(4.0f * h) : 1.0f;
+                    ctx.zoomOutFactor = h < -0.001f ? std::exp2(4.0f * h) : 0.0f;
+                }
+                if (setup.warpXRec != nullptr)
+                {
+                    const float u = setup.warpXRec->getSampleValue();
+                    ctx.warp = above(u, 0.001f) ? std::pow(5.0f, u) : 1.0f;
+                }
+            }
+            ctx.rp = viewReadPosition(ctx.pf, ctx.centre, ctx.zoom, ctx.warp, ctx.zoomOutFactor);
+
+            // Zoomed out without repeat: only the window around the view
+            // centre sounds.
+            const float o = ctx.zoomOutFactor;
+            if (setup.zoomWindow && o > 0.0001f && o < 0.999f)
+            {
+                const float v = above(ctx.centre, 0.001f) ? centreShiftRemoved(ctx.pf, ctx.centre) : ctx.pf;
+                const float u = (v - (0.5f - 0.5f * o)) / o;
+                if (u < 0.0f || u > 1.0f)
+                    silenced = true;
+            }
+        }
+
+        if (silenced)
+        {
+            buffer[i] = 0.0f;
+        }
+        else
+        {
+            if (setup.noiseBefore)
+            {
+                const float a = -setup.noise;
+                if (a >= 0.001f)
+                {
+                    const int k = std::min(static_cast<int>(ctx.pf * 2047.0f), noiseTableSize - 1);
+                    sample = a * noiseTable[k < 0 ? 0 : k] + (1.0f - a) * sample;
+                }
+            }
+
+            if constexpr (PerSample)
+            {
+                if (setup.magZoomRec != nullptr)
+                    ctx.magZoomFactor = magZoomFactorFrom(setup.magZoomRec->getSampleValue());
+                if (setup.magCenterRec != nullptr)
+                    ctx.magCentre = setup.magCenterRec->getSampleValue();
+                for (int j = 0; j < numLive; ++j)
+                    if (live[j].anyPerSample)
+                        readMagnetPerSample(live[j]);
+
+                // The global phase shift glides like the oscillator's phase
+                // offset, one step per sample.
+                if (setup.phaseGlobalRec != nullptr)
+                {
+                    const float v = setup.phaseGlobalRec->getSampleValue();
+                    if (v == setup.phaseGlobalRec->base)
+                    {
+                        if (phaseShiftCount > 2204)
+                            phaseShift = v;
+                        else
+                        {
+                            ++phaseShiftCount;
+                            phaseShift += (v - phaseShift) * 0.001f;
+                        }
+                    }
+                    else
+                    {
+                        phaseShiftCount = 0;
+                        phaseShift = v;
+                    }
+                }
+            }
+
+            if constexpr (Profiling)
+                t1 = Clock::now();
+
+            const float input = sample;
+            float acc = 0.0f;
+            for (int j = 0; j < numLive; ++j)
+            {
+                const LiveMagnet& lm = live[j];
+                if constexpr (PerSample)
+                    if (!(std::fabs(lm.force) >= 0.001f))
+                        continue;
+                PassResult r;
+                acc += passMagnet(lm, input, ctx, r);
+            }
+            sample = input + acc;
+
+            if (hasClusters && i < clusterBufferLength)
+                matchClusterLevels(i);
+
+            if constexpr (Profiling)
+                t2 = Clock::now();
+
+            if (setup.straightenOn)
+                applyStraighten(sample, ctx.pf, setup.straighten);
+            if (setup.anyAnchored)
+                applyAnchors(sample, ctx.rp, i);
+            if (setup.noiseAfter)
+            {
+                rngState = rngState * 1664525u + 1013904223u;
+                const float r = static_cast<float>(rngState & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+                sample = (2.0f * r - 1.0f) * setup.noise + (1.0f - setup.noise) * sample;
+            }
+
+            if constexpr (Profiling)
+                t3 = Clock::now();
+
+            if (!isDisplayEngine)
+                sample = std::clamp(sample, -1.0f, 1.0f);
+            applyVerticalStages(sample, ctx, setup);
+            buffer[i] = sample;
+
+            if constexpr (Profiling)
+            {
+                const auto t4 = Clock::now();
+                setup.readTime += t1 - t0;
+                setup.magnetTime += t2 - t1;
+                setup.tailTime += t3 - t2;
+                setup.outputTime += t4 - t3;
+            }
+        }
+
+        p += incW;
+        if (p >= 1.0)
+            p -= 1.0;
+    }
+}
+
+//==============================================================================
+void MagnetEngine::publish(const float* buffer, int n, double startPhase, double incWrapped) noexcept
+{
+    const int L = std::clamp(cycleLength, 1, static_cast<int32_t>(maxCycleLength));
+    const float fL = static_cast<float>(L);
+    double ph = startPhase;
+    for (int i = 0; i < n; ++i)
+    {
+        // float(ph) may round up to 1 just below the wrap.
+        int k = static_cast<int>(static_cast<float>(ph) * fL);
+        k = k > L - 1 ? L - 1 : (k < 0 ? 0 : k);
+        wave[k] = waveCopy[k] = buffer[i];
+        ph += incWrapped;
+        if (ph >= 1.0)
+            ph -= 1.0;
+    }
+}
+
+void MagnetEngine::processStereo(float* left, float* right, int numSamples)
+{
+    process(left, numSamples);
+    const int m = std::clamp(numSamples, 0, 512);
+    if (left != nullptr)
+    {
+        if (right != nullptr && right != left)
+            std::copy(left, left + numSamples, right);
+        std::copy(left, left + m, subSourceBuffer);
+    }
+    subSourceCount = left != nullptr ? m : 0;
+}
