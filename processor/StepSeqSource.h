@@ -1,12 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-// One of the eight step-sequencer modulation sources (router sources 20..27).
+class ModRouter;
+struct ModulatedParam;
+
+// One of the eight step-sequencer modulation sources (router sources 20..27):
+// up to sixteen step values played at a free rate, locked to the tempo or the
+// host's bar position, or one step per note.
 class StepSeqSource
 {
 public:
     static constexpr int kNumSteps = 16;
+    static constexpr int kRowLength = 2048;
 
     StepSeqSource()
     {
@@ -14,10 +21,37 @@ public:
             s = 0.5f;
     }
 
+    void prepare(double rate);
+    void process(int numSamples);
+    void advanceOnNote();
+
     float steps[kNumSteps];
-    int32_t currentStep = -1;
+    ModulatedParam* speedParam = nullptr;
+    ModulatedParam* depthParam = nullptr;
+    bool retrigOn = false;
+    bool perNoteOn = false;
+    double noteSyncBeats = 0.0;
+    const std::atomic<float>* hostBpm = nullptr;
+    const std::atomic<float>* retrigSwitch = nullptr;
+    const std::atomic<float>* perNoteSwitch = nullptr;
+    const std::atomic<float>* noteSyncValue = nullptr;
+    const std::atomic<float>* stepCountValue = nullptr;
+    double hostPpq = 0.0;
+    double ppqPerSample = 0.0;
+    bool hostPlaying = false;
+    ModulatedParam* swingParam = nullptr;
+    ModulatedParam* smoothParam = nullptr;
+    ModulatedParam* allSpeedParam = nullptr;
+    ModulatedParam* allSpeedDepthParam = nullptr;
+    float* output = nullptr;
+    int32_t sourceIndex = -1;
+    ModRouter* router = nullptr;
     int32_t stepCount = 16;
+    std::atomic<int32_t> displayStep { 0 };
     double sampleRate = 44100.0;
+    double stepPosition = 0.0;
+    int32_t currentStep = 0;
+    float smoothedValue = 0.0f;
 };
 
 constexpr int kNumStepSeqSources = 8;

@@ -6,7 +6,10 @@
 #include "processor/LfoEngine.h"
 #include "processor/MacroTypes.h"
 #include "processor/MagnetState.h"
+#include "processor/ModRouter.h"
 #include "processor/MotionLane.h"
+#include "processor/ParamRegistry.h"
+#include "processor/DisplaySnapshotBuffer.h"
 #include "processor/SourceRecords.h"
 #include "processor/StepSeqSource.h"
 #include "style/BuiltinPalette.h"
@@ -76,7 +79,10 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    DisplaySnapshotBuffer displayBuffers[5];
     BuiltinPalette builtinPalette;
+    ModRouter modRouter;
+    ParamRegistry paramRegistry;
     StepSequencer stepSequencer;
     float outputGain = 0.5f;
     float dcPrevInput[2] = {};

@@ -53,7 +53,7 @@ TEST_F(ProcessorTest, FreshProcessorStartsWithItsDocumentedValues)
 
     for (const auto& s : p.stepSeqSources)
     {
-        EXPECT_EQ(s.currentStep, -1);
+        EXPECT_EQ(s.currentStep, 0);
         EXPECT_EQ(s.stepCount, 16);
         for (float v : s.steps)
             EXPECT_FLOAT_EQ(v, 0.5f);
@@ -82,6 +82,21 @@ TEST_F(ProcessorTest, BoundPointersAreNullBeforePrepare)
         EXPECT_EQ(b.macroParam, nullptr);
         for (auto& l : b.links)
             EXPECT_EQ(l.raw, nullptr);
+    }
+}
+
+TEST_F(ProcessorTest, MagnetMacrosKnowTheirParameters)
+{
+    processor = makeProcessor();
+    auto& b = processor->magMacroBindings;
+    EXPECT_STREQ(b[0].macroId, "magMacroForce");
+    EXPECT_STREQ(b[0].targetBase, "magForce");
+    EXPECT_STREQ(b[13].macroId, "magMacroFx");
+    EXPECT_STREQ(b[13].targetBase, "magFx");
+    for (auto& binding : b)
+    {
+        EXPECT_NE(processor->parameters.getParameter(binding.macroId), nullptr) << binding.macroId;
+        EXPECT_TRUE(binding.asleep);
     }
 }
 
