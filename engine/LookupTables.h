@@ -40,12 +40,20 @@ void fillMagnetCurveTables(float* warp, float* unwarp, float* removeShift, float
 inline float fastSin(float x)
 {
     float t = x * 2607.5945f; // 16384 / 2 pi
-    t = t - std::floor(t * (1.0f / 16384.0f)) * 16384.0f;
+    const float turns = t * (1.0f / 16384.0f);
+    // Whole turns by integer conversion (std::floor is a library call on
+    // baseline x86-64). From 2^23 turns on every float is a whole number of
+    // turns, which reads entry 0; NaN and inf fail the test as well.
+    if (!(std::fabs(turns) < 8388608.0f))
+        return 0.0f;
+    int whole = static_cast<int>(turns);
+    if (static_cast<float>(whole) > turns)
+        --whole; // floor for negative angles
+    t -= static_cast<float>(whole) * 16384.0f;
     if (t < 0.0f)
         t += 16384.0f;
-    // NaN fails both comparisons; inf has turned into NaN above.
-    if (!(t >= 0.0f && t <= 16384.0f))
-        return 0.0f;
+    // t now lies in [0, 16384]; exactly 16384 (a tiny negative angle) reads
+    // entries 0 and 1 through the mask.
     const int i = static_cast<int>(t);
     const float a = sineTable[i & (sineTableSize - 1)];
     const float b = sineTable[(i + 1) & (sineTableSize - 1)];

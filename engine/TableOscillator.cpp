@@ -48,6 +48,20 @@ const ShapeCycles& shapeCycles()
     return instance;
 }
 
+// p - floor(p) without the library call for the values a phase takes;
+// NaN and inf come back as NaN.
+inline double fractionalPart(double p)
+{
+    if (p >= 0.0 && p < 2147483647.0)
+        return p - static_cast<double>(static_cast<int>(p));
+    if (p < 0.0 && p > -2147483647.0)
+    {
+        const double f = p - static_cast<double>(static_cast<int>(p));
+        return f < 0.0 ? f + 1.0 : f;
+    }
+    return p - std::floor(p);
+}
+
 inline float sampleOf(ModulatedParam* param, float fallback)
 {
     return param != nullptr ? param->getSampleValue() : fallback;
@@ -106,15 +120,28 @@ float TableOscillator::nextSample()
 {
     syncWaveform();
 
-    phase += static_cast<double>(frequency) / sampleRate;
+    // frequency and sampleRate are open fields: the division is redone only
+    // when one of them has changed.
+    if (frequency != incrementFrequency || sampleRate != incrementRate)
+    {
+        incrementFrequency = frequency;
+        incrementRate = sampleRate;
+        increment = static_cast<double>(frequency) / sampleRate;
+        if (!std::isfinite(increment))
+            increment = 0.0;
+    }
+
+    phase += increment;
     if (phase >= 1.0)
         phase -= 1.0;
     // Above the sample rate, below 0 Hz or after a wild frequency the single
     // step is not enough; keep the phase in [0, 1) so it can never run away.
     if (!(phase >= 0.0 && phase < 1.0))
-        phase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
-    if (phase >= 1.0) // floor of a value just below 0 can round up to 1
-        phase = 0.0;
+    {
+        phase = fractionalPart(phase);
+        if (!(phase >= 0.0 && phase < 1.0)) // NaN, or just below 0 rounding up to 1
+            phase = 0.0;
+    }
 
     float offset = phaseOffset;
     if (phaseParam != nullptr)
@@ -177,7 +204,7 @@ float TableOscillator::nextSample()
         return 0.0f;
 
     const double p = static_cast<double>(offset) + r;
-    double f = p - std::floor(p);
+    double f = fractionalPart(p);
     // NaN or inf offsets, and p just below an integer rounding f up to 1.
     if (!(f >= 0.0 && f < 1.0))
         f = 0.0;

@@ -101,9 +101,30 @@ private:
     std::atomic<std::uint32_t> requestCount { 0 };
     std::uint32_t appliedRequests = 0;
     Noise15 noise;
+    double increment = 0.0; // frequency / sampleRate, for the values below
+    float incrementFrequency = 0.0f;
+    double incrementRate = 0.0;
 };
 
 // Maps a cycle phase through the horizontal view: centre shift, zoom window,
 // warp inside the window and zoom-out. Without wrap the result may lie
 // outside [0, 1].
 float warpReadPosition(float position, float centre, float zoomFactor, float warpStrength, float zoomOut, bool wrap);
+
+// Samples per cycle of a frequency, sampleRate / hz truncated and clamped to
+// 1 .. maxLength, for sizing cycle-indexed buffers. Never divides into an
+// unusable value: 0 Hz, NaN or a rate that gives no finite length count as
+// the longest cycle; negative frequencies as the shortest.
+inline int cycleLengthFor(double sampleRate, double hz, int maxLength)
+{
+    if (hz == 0.0) // either sign
+        return maxLength;
+    if (hz < 0.0)
+        return 1;
+    const double n = sampleRate / hz;
+    if (!(n < static_cast<double>(maxLength))) // also tiny hz (inf) and NaN
+        return maxLength;
+    if (n < 1.0)
+        return 1;
+    return static_cast<int>(n);
+}

@@ -565,3 +565,19 @@ TEST(BufferOscNode, ShapeChangeAppliesBeforeTheBlocksFirstSample)
     node.process(out, 1);
     EXPECT_EQ(out[0], 1.0f);
 }
+
+TEST(CycleLength, TruncatesAndClampsWithoutDividingByZero)
+{
+    struct Case { double rate, hz; int expected; };
+    const Case cases[] = {
+        { 44100.0, 441.0, 100 },   { 44100.0, 440.0, 100 },  { 48000.0, 1000.0, 48 },
+        { 44100.0, 44100.0, 1 },   { 44100.0, 90000.0, 1 },  // above the sample rate
+        { 44100.0, 10.0, 4096 },   { 44100.0, 44100.0 / 4096.0, 4096 },
+        { 44100.0, 0.0, 4096 },    { 44100.0, -0.0, 4096 },  // no length from 0 Hz
+        { 44100.0, -440.0, 1 },    { 44100.0, std::numeric_limits<double>::quiet_NaN(), 4096 },
+        { 44100.0, std::numeric_limits<double>::infinity(), 1 }, { 0.0, 0.0, 4096 },
+        { 44100.0, 1.0e-300, 4096 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cycleLengthFor(c.rate, c.hz, 4096), c.expected) << c.rate << " / " << c.hz;
+}
