@@ -1,6 +1,7 @@
 #include "processor/VeskProcessor.h"
 
 #include "editor/VeskEditor.h"
+#include "processor/DebugLog.h"
 #include "processor/ParameterLayout.h"
 #include "style/StartupFiles.h"
 
@@ -16,6 +17,10 @@ VeskProcessor::VeskProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "PARAMETERS", createParameterLayout())
 {
+    // Created here, on the constructing thread, so its file is never first
+    // opened from the audio thread.
+    DebugLog::getInstance();
+
     writeStateDebugHeader();
     loadStartupDefaults(parameters);
     loadBackgroundColour();
@@ -59,8 +64,6 @@ void VeskProcessor::appendStateDebugSummary()
 }
 
 const juce::String VeskProcessor::getName() const { return "VESK"; }
-
-void VeskProcessor::prepareToPlay(double, int) {}
 
 void VeskProcessor::releaseResources() {}
 

@@ -21,6 +21,35 @@
 
 class SynthVoice;
 
+// Option parameters mirrored into processor fields every block, in the order
+// of `VeskProcessor::optionRaw`.
+enum class Option : int
+{
+    delayFeedbackLoop, brickwallLimiter, reverbBroken, zoomOutRepeat, vowelSet, vowelContrast,
+    octaveMode12, octNegFM, phaseDelayFull, outlineMagnets, delayFbMode, subFullQuality,
+    autoZoomEnabled, autoDampEnabled, sameFormEnabled, hardWallEnabled, normalizeEnabled,
+    magnetsPaused, looperNoteRetrig, looperPingPong, looperPlayDirFwd, looperBarLength,
+    looperPlaying, looperLoopStart, looperLoopEnd, count
+};
+
+inline constexpr const char* kOptionIds[] = {
+    "delayFeedbackLoop", "brickwallLimiter", "reverbBroken", "zoomOutRepeat", "vowelSet", "vowelContrast",
+    "octaveMode12", "octNegFM", "phaseDelayFull", "outlineMagnets", "delayFbMode", "subFullQuality",
+    "autoZoomEnabled", "autoDampEnabled", "sameFormEnabled", "hardWallEnabled", "normalizeEnabled",
+    "magnetsPaused", "looperNoteRetrig", "looperPingPong", "looperPlayDirFwd", "looperBarLength",
+    "looperPlaying", "looperLoopStart", "looperLoopEnd",
+};
+
+// The per-magnet state switches bound into `VeskProcessor::magnetRaw`, in order.
+enum class MagnetFlag : int
+{
+    exists, speedLR, speedDU, openLR, openDU, distortType, anchored, reversed, muted, parked, count
+};
+
+inline constexpr const char* kMagnetFlagSuffixes[] = {
+    "exists", "speedLR", "speedDU", "openLR", "openDU", "distortType", "anchored", "reversed", "muted", "parked",
+};
+
 // The instrument's one audio processor. It owns every piece of engine and
 // modulation state as fixed members built by the constructor; nothing is
 // allocated on the audio thread. Other parts of the instrument reach the
@@ -33,8 +62,8 @@ class VeskProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int kMaxVoices = 64;
-    static constexpr int kNumOptions = 25;
-    static constexpr int kNumMagnetFlags = 10;
+    static constexpr int kNumOptions = (int) Option::count;
+    static constexpr int kNumMagnetFlags = (int) MagnetFlag::count;
     static constexpr int kLooperLength = 384000;
     static constexpr int kScopeLength = 2048;
     static constexpr int kMaxActiveVoices = 16;
@@ -191,6 +220,12 @@ public:
     // Held-note stack of mono mode: fixed storage, never grown on the audio thread.
     int32_t monoHeldNotes[kMaxHeldNotes] = {};
     int32_t monoHeldCount = 0;
+
+    // Raw value of an option parameter, or null before prepareToPlay.
+    const std::atomic<float>* option(Option o) const { return optionRaw[(int) o]; }
+
+    double currentSampleRate = 44100.0;
+    int currentBlockSize = 512;
 
 private:
     void writeStateDebugHeader();
