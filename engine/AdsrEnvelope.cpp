@@ -1,7 +1,10 @@
 #include "engine/AdsrEnvelope.h"
 
+#include "processor/DebugLog.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -90,6 +93,13 @@ float AdsrEnvelope::step(const AdsrParams& p) noexcept
             break;
         }
         case sustain:
+            if (std::abs(p.sustain - level) > 0.0001f && DebugLog::wants("general"))
+            {
+                char message[64];
+                std::snprintf(message, sizeof(message), "sustain moved %.4f -> %.4f", static_cast<double>(level),
+                              static_cast<double>(p.sustain));
+                DebugLog::getInstance().log("general", message);
+            }
             level = p.sustain;
             break;
         case release:

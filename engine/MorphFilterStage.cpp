@@ -128,6 +128,20 @@ void MorphFilterStage::reset() noexcept
     s1a = s1b = s2b = s2a = 0.0;
 }
 
+bool MorphFilterStage::adoptCoefficients(const MorphFilterStage& other) noexcept
+{
+    if (other.q != q || other.slopeDb != slopeDb || other.sampleRate != sampleRate || other.cachedCutoff < 0.0)
+        return false;
+    cachedCutoff = other.cachedCutoff;
+    a1 = other.a1;
+    a2 = other.a2;
+    a3 = other.a3;
+    b1 = other.b1;
+    b2 = other.b2;
+    b3 = other.b3;
+    return true;
+}
+
 //==============================================================================
 void FixedMorphFilter::computeCoefficients() noexcept
 {

@@ -54,6 +54,12 @@ public:
     // Clears the integrator states; coefficients stay.
     void reset() noexcept;
 
+    // Takes over the coefficients of a stage with the same configuration,
+    // sample rate and a different cached cutoff, so that the second channel of
+    // a stereo pair does not compute the same tangent again. False (and
+    // nothing changed) when the two are configured differently.
+    bool adoptCoefficients(const MorphFilterStage& other) noexcept;
+
 private:
     void updateCoefficients(double cutoffHz) noexcept;
 };

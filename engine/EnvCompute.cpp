@@ -1,0 +1,255 @@
+#include "engine/EnvCompute.h"
+
+#include "processor/ModRouter.h"
+#include "processor/ParamRegistry.h"
+
+#include <algorithm>
+
+namespace
+{
+// Envelope settings without a registry (envelopes 1 and 2 only).
+constexpr float defaultAttack = 0.01f;
+constexpr float defaultDecay = 0.1f;
+constexpr float defaultSustain = 0.8f;
+constexpr float defaultRelease = 0.3f;
+
+constexpr int env3Source = 14; // envelope n = 3..8 is router source n + 11
+
+inline bool rawOn(const std::atomic<float>* raw) noexcept
+{
+    return raw != nullptr && raw->load(std::memory_order_relaxed) > 0.5f;
+}
+
+inline void fill(float* row, int from, int to, float value) noexcept
+{
+    if (row != nullptr && from < to)
+        std::fill(row + from, row + to, value);
+}
+
+inline void put(float* row, int position, float value) noexcept
+{
+    if (row != nullptr)
+        row[position] = value;
+}
+} // namespace
+
+//==============================================================================
+void EnvCompute::EnvelopeSettings::readBlock(ModulatedParam* a, ModulatedParam* d, ModulatedParam* s,
+                                             ModulatedParam* r, ModulatedParam* ac, ModulatedParam* dc,
+                                             ModulatedParam* rc, ModulatedParam* dep) noexcept
+{
+    attack.readBlock(a, defaultAttack);
+    decay.readBlock(d, defaultDecay);
+    sustain.readBlock(s, defaultSustain);
+    release.readBlock(r, defaultRelease);
+    attackCurve.readBlock(ac, 1.0f);
+    decayCurve.readBlock(dc, 1.0f);
+    releaseCurve.readBlock(rc, 1.0f);
+    depth.readBlock(dep, 1.0f);
+    perSample = attack.perSample || decay.perSample || sustain.perSample || release.perSample
+                || attackCurve.perSample || decayCurve.perSample || releaseCurve.perSample || depth.perSample;
+}
+
+void EnvCompute::EnvelopeSettings::readDefaults() noexcept
+{
+    readBlock(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void EnvCompute::EnvelopeSettings::readSample() noexcept
+{
+    attack.readSample();
+    decay.readSample();
+    sustain.readSample();
+    release.readSample();
+    attackCurve.readSample();
+    decayCurve.readSample();
+    releaseCurve.readSample();
+    depth.readSample();
+}
+
+AdsrParams EnvCompute::EnvelopeSettings::params(float speed, bool adr) const noexcept
+{
+    AdsrParams p;
+    p.attack = attack.value / speed;
+    p.decay = decay.value / speed;
+    p.sustain = sustain.value;
+    p.release = release.value / speed;
+    p.attackCurve = attackCurve.value;
+    p.decayCurve = decayCurve.value;
+    p.releaseCurve = releaseCurve.value;
+    p.adr = adr;
+    return p;
+}
+
+//==============================================================================
+void EnvCompute::prepare(double sampleRate, int)
+{
+    env1.setSampleRate(sampleRate);
+    env2.setSampleRate(sampleRate);
+    for (auto& e : extra)
+        e.setSampleRate(sampleRate);
+}
+
+void EnvCompute::reset()
+{
+    env1.reset();
+    env2.reset();
+    for (auto& e : extra)
+        e.reset();
+}
+
+void EnvCompute::noteOn(float)
+{
+    env1.noteOn();
+    env2.noteOn();
+    for (auto& e : extra)
+        e.noteOn();
+}
+
+void EnvCompute::noteOff()
+{
+    env1.noteOff();
+    env2.noteOff();
+    for (auto& e : extra)
+        e.noteOff();
+}
+
+void EnvCompute::process(float*, int numSamples)
+{
+    // The buffers hold block positions 0 .. 2047; a call never writes past them.
+    const int start = std::clamp(static_cast<int>(sampleOffset), 0, bufferSize);
+    const int n = std::clamp(numSamples, 0, bufferSize - start);
+    const int end = start + n;
+
+    float speed = 1.0f, depthFactor = 1.0f;
+    if (registry != nullptr)
+    {
+        NodeSetting envSpeed, envDepthScale, allSpeed, allDepth, allSpeedDepth;
+        const float kSpeedDepth = scaleFactor(allSpeedDepth.readBlock(&registry->allSpeedDepth, 0.5f));
+        speed = scaleFactor(envSpeed.readBlock(&registry->envSpeedScale, 0.5f))
+                * std::max(scaleFactor(allSpeed.readBlock(&registry->allSpeed, 0.5f)), 0.01f)
+                * std::max(kSpeedDepth, 0.01f);
+        depthFactor = scaleFactor(envDepthScale.readBlock(&registry->envDepthScale, 0.5f))
+                      * scaleFactor(allDepth.readBlock(&registry->allDepth, 0.5f)) * kSpeedDepth;
+
+        auto& r = *registry;
+        settings1.readBlock(&r.attack, &r.decay, &r.sustain, &r.release, &r.attackCurve, &r.decayCurve,
+                            &r.releaseCurve, &r.envDepth);
+        settings2.readBlock(&r.attack2, &r.decay2, &r.sustain2, &r.release2, &r.attackCurve2, &r.decayCurve2,
+                            &r.releaseCurve2, &r.envDepth2);
+    }
+    else
+    {
+        settings1.readDefaults();
+        settings2.readDefaults();
+    }
+
+    const bool adr1 = rawOn(env1Adr), adr2 = rawOn(env2Adr);
+    AdsrParams p1 = settings1.params(speed, adr1);
+    AdsrParams p2 = settings2.params(speed, adr2);
+    const bool perSample = settings1.perSample || settings2.perSample;
+
+    float* row1 = router != nullptr ? router->sourceBuffers[ModRouter::env1] : nullptr;
+    float* row2 = router != nullptr ? router->sourceBuffers[ModRouter::env2] : nullptr;
+
+    float e = 0.0f, f = 0.0f, d = 0.0f, c = 0.0f;
+    for (int p = start; p < end; ++p)
+    {
+        if (perSample)
+        {
+            if (router != nullptr)
+                router->sampleIndex = p;
+            settings1.readSample();
+            settings2.readSample();
+            p1 = settings1.params(speed, adr1);
+            p2 = settings2.params(speed, adr2);
+        }
+
+        e = env1.step(p1);
+        f = env2.step(p2);
+        d = e * settings1.depth.value * depthFactor;
+        c = f * settings2.depth.value * depthFactor;
+
+        float level1 = e;
+        if (holdLevel > 0.001f)
+        {
+            level1 = std::max(holdLevel, e);
+            holdLevel *= 0.995f;
+            if (holdLevel < 0.001f)
+                holdLevel = 0.0f;
+        }
+
+        put(env1Level, p, level1);
+        put(env1Out, p, d);
+        put(env2Level, p, f);
+        put(env2Out, p, c);
+        put(row1, p, d);
+        put(row2, p, c);
+    }
+
+    if (router != nullptr)
+    {
+        fill(row1, end, bufferSize, d);
+        fill(row2, end, bufferSize, c);
+        router->setSourceValue(ModRouter::env1, env1.isIdle() ? 0.0f : d);
+        router->setSourceValue(ModRouter::env2, env2.isIdle() ? 0.0f : c);
+    }
+    fill(env1Level, end, bufferSize, e);
+    fill(env1Out, end, bufferSize, d);
+    fill(env2Level, end, bufferSize, f);
+    fill(env2Out, end, bufferSize, c);
+
+    if (registry != nullptr)
+        for (int k = 0; k < numExtra; ++k)
+            runExtra(k, start, n, speed, depthFactor);
+}
+
+void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFactor)
+{
+    auto& r = *registry;
+    EnvelopeSettings& s = extraSettings;
+    s.readBlock(&r.attackN[k], &r.decayN[k], &r.sustainN[k], &r.releaseN[k], &r.attackCurveN[k],
+                &r.decayCurveN[k], &r.releaseCurveN[k], &r.envDepthN[k]);
+    AdsrParams params = s.params(speed, false);
+
+    AdsrEnvelope& env = extra[k];
+    float* levelRow = extraLevel[k];
+    float* outRow = extraOut[k];
+    float* sourceRow = router != nullptr ? router->sourceBuffers[env3Source + k] : nullptr;
+    const int end = start + n;
+
+    float level = 0.0f, out = 0.0f;
+    for (int p = start; p < end; ++p)
+    {
+        if (s.perSample)
+        {
+            if (router != nullptr)
+                router->sampleIndex = p;
+            s.readSample();
+            params = s.params(speed, false);
+        }
+        level = env.step(params);
+        out = level * s.depth.value * depthFactor;
+        put(levelRow, p, level);
+        put(outRow, p, out);
+        put(sourceRow, p, out);
+
+        // Idle and sustaining envelopes hold their level while nothing is
+        // modulated, so the rest of the call is a fill.
+        if (!s.perSample && (env.stage == AdsrEnvelope::idle || env.stage == AdsrEnvelope::sustain))
+        {
+            fill(levelRow, p + 1, end, level);
+            fill(outRow, p + 1, end, out);
+            fill(sourceRow, p + 1, end, out);
+            break;
+        }
+    }
+
+    if (router != nullptr)
+    {
+        fill(sourceRow, end, bufferSize, out);
+        router->setSourceValue(env3Source + k, env.isIdle() ? 0.0f : out);
+    }
+    fill(levelRow, end, bufferSize, level);
+    fill(outRow, end, bufferSize, out);
+}

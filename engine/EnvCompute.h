@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/AdsrEnvelope.h"
+#include "engine/NodeSetting.h"
+#include "engine/SignalNode.h"
+
+#include <atomic>
+#include <cstdint>
+
+class ModRouter;
+class ParamRegistry;
+
+// The voice's envelope computer (chain position 0). Advances the voice's
+// eight envelopes, writes their levels and outputs into the voice's
+// 2048-sample buffers at block position sampleOffset + i, and publishes them
+// as the router's envelope sources. The audio passes untouched.
+class EnvCompute : public SignalNode
+{
+public:
+    static constexpr int numExtra = 6;
+    static constexpr int bufferSize = 2048;
+
+    ParamRegistry* registry = nullptr;
+    ModRouter* router = nullptr; // null in the display voice: nothing is published
+    float* env1Level = nullptr;
+    float* env2Level = nullptr;
+    float* env1Out = nullptr;
+    float* env2Out = nullptr;
+    int32_t sampleOffset = 0; // block position of this call's first sample
+    const std::atomic<float>* env1Adr = nullptr;
+    const std::atomic<float>* env2Adr = nullptr;
+    float holdLevel = 0.0f; // floor under envelope 1 at a note start; 0 = none
+    AdsrEnvelope extra[numExtra];
+    float* extraLevel[numExtra] {};
+    float* extraOut[numExtra] {};
+    AdsrEnvelope env1, env2;
+
+    void process(float* buffer, int numSamples) override;
+    void prepare(double sampleRate, int maxBlockSize) override;
+    void reset() override;
+    juce::String getName() const override { return "EnvCompute"; }
+    void noteOn(float velocity) override;
+    void noteOff() override;
+
+    // Maps a speed or depth scale knob: 0 -> 0.1, 0.5 -> 1, 1 -> 2.
+    static float scaleFactor(float v) noexcept { return v <= 0.5f ? 1.8f * v + 0.1f : 2.0f * v; }
+
+private:
+    // The eight settings of one envelope for the current call.
+    struct EnvelopeSettings
+    {
+        NodeSetting attack, decay, sustain, release, attackCurve, decayCurve, releaseCurve, depth;
+        bool perSample = false;
+
+        void readBlock(ModulatedParam* a, ModulatedParam* d, ModulatedParam* s, ModulatedParam* r,
+                       ModulatedParam* ac, ModulatedParam* dc, ModulatedParam* rc, ModulatedParam* dep) noexcept;
+        void readDefaults() noexcept;
+        void readSample() noexcept;
+        AdsrParams params(float speed, bool adr) const noexcept;
+    };
+
+    void runExtra(int k, int start, int n, float speed, float depthFactor);
+
+    EnvelopeSettings settings1, settings2, extraSettings;
+};

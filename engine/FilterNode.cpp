@@ -1,0 +1,258 @@
+#include "engine/FilterNode.h"
+
+#include "engine/Formants.h"
+#include "engine/NodeSetting.h"
+#include "processor/ModRouter.h"
+#include "processor/ParamRegistry.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float active = 0.001f;
+constexpr float lnThousand = 6.907755279f;
+
+// Main cutoff: the envelope opens the filter from 20 Hz up to the knob's
+// frequency 20 x 1000^knob.
+inline float sweptCutoff(float exponent) noexcept
+{
+    const float hz = 20.0f * std::exp(lnThousand * exponent);
+    if (std::isnan(hz))
+        return 1000.0f;
+    return std::clamp(hz, 20.0f, 20000.0f);
+}
+
+inline float microsSince(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<float, std::micro>(to - from).count();
+}
+
+inline void smooth(std::atomic<float>& figure, float measured)
+{
+    figure.store(0.9f * figure.load(std::memory_order_relaxed) + 0.1f * measured, std::memory_order_relaxed);
+}
+} // namespace
+
+void FilterNode::prepare(double rate, int)
+{
+    mainLeft.sampleRate = rate;
+    mainRight.sampleRate = rate;
+    for (int k = 0; k < 3; ++k)
+    {
+        formantLeft[k].sampleRate = rate;
+        formantRight[k].sampleRate = rate;
+    }
+}
+
+void FilterNode::reset()
+{
+    mainLeft.reset();
+    mainRight.reset();
+    for (int k = 0; k < 3; ++k)
+    {
+        formantLeft[k].reset();
+        formantRight[k].reset();
+    }
+}
+
+void FilterNode::noteOn(float)
+{
+    reset();
+}
+
+void FilterNode::process(float* buffer, int numSamples)
+{
+    run<false>(buffer, nullptr, numSamples, true);
+}
+
+void FilterNode::processStereo(float* left, float* right, int numSamples)
+{
+    if (right == nullptr || right == left)
+        run<false>(left, nullptr, numSamples, false);
+    else
+        run<true>(left, right, numSamples, false);
+}
+
+template <bool stereo>
+void FilterNode::run(float* left, float* right, int numSamples, bool timed) noexcept
+{
+    using Clock = std::chrono::steady_clock;
+    const auto setupStart = timed ? Clock::now() : Clock::time_point {};
+
+    const int n = std::max(0, numSamples);
+    const int start = std::clamp(static_cast<int>(sampleOffset), 0, bufferSize);
+    ParamRegistry* reg = registry;
+
+    NodeSetting wet, knob, reso, drive, morph, slope, vowel, shift;
+    wet.readBlock(reg != nullptr ? &reg->filterDryWet : nullptr, 1.0f);
+    if (wet.value < active)
+        return;
+
+    float depth2 = 1.0f;
+    float resoValue = defaultResonance, slopeDb = defaultSlope;
+    if (reg != nullptr)
+    {
+        cutoffKnob = knob.readBlock(&reg->filterCutoff, cutoffKnob);
+        reso.readBlock(&reg->filterReso, 0.0f);
+        drive.readBlock(&reg->filterDrive, 0.0f);
+        morph.readBlock(&reg->filterMorph, 0.0f);
+        slope.readBlock(&reg->filterSlope, 0.5f);
+        depth2 = reg->envDepth2.getBlockValue();
+        resoValue = reso.value * reso.value * 150.0f;
+        slopeDb = slope.value * 24.0f;
+    }
+    else
+    {
+        knob.readBlock(nullptr, cutoffKnob);
+        drive.readBlock(nullptr, defaultDrive);
+        morph.readBlock(nullptr, defaultMorph);
+    }
+
+    const VowelSet& set = vowelSetFor(vowelSet != nullptr ? *vowelSet : 0);
+    const bool contrast = vowelContrast != nullptr && *vowelContrast;
+
+    vowel.readBlock(reg != nullptr ? &reg->filterVowel : nullptr, 0.0f);
+    const bool vowelMode = vowel.value > active || vowel.perSample;
+    FormantShift multipliers;
+    auto configureFormants = [&] {
+        for (int k = 0; k < 3; ++k)
+        {
+            formantLeft[k].configure(slopeDb * 10.0f / 3.0f, slopeDb);
+            formantRight[k].configure(slopeDb * 10.0f / 3.0f, slopeDb);
+        }
+    };
+    if (vowelMode)
+    {
+        multipliers = formantShiftFor(shift.readBlock(reg != nullptr ? &reg->filterFormantShift : nullptr, 0.5f));
+        configureFormants();
+    }
+    mainLeft.configure(resoValue, slopeDb);
+    mainRight.configure(resoValue, slopeDb);
+
+    // Formant centres and their mix move only with the vowel or the shift.
+    FormantFrequencies formants {};
+    float vowelMix = 0.0f;
+    auto updateFormants = [&] {
+        if (vowel.value > active)
+        {
+            formants = formantsAt(set, contrast, vowel.value, multipliers);
+            vowelMix = std::min(vowel.value / 0.05f, 1.0f);
+        }
+    };
+    if (vowelMode)
+        updateFormants();
+
+    const bool mainPerSample =
+        knob.perSample || reso.perSample || drive.perSample || morph.perSample || slope.perSample || wet.perSample;
+    const bool vowelPerSample = vowelMode && (vowel.perSample || shift.perSample);
+
+    MorphSettings mainSettings;
+    mainSettings.resonance = resoValue;
+    mainSettings.slope = slopeDb;
+    MorphSettings bandSettings;
+    bandSettings.morph = 0.5f;
+
+    const auto loopStart = timed ? Clock::now() : Clock::time_point {};
+    mainLeft.updateCount = 0;
+
+    float lastExponent = std::numeric_limits<float>::quiet_NaN();
+    float cutoff = 1000.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const int p = std::min(start + i, bufferSize - 1);
+        if (router != nullptr)
+            router->sampleIndex = start + i;
+
+        if (mainPerSample)
+        {
+            knob.readSample();
+            drive.readSample();
+            morph.readSample();
+            wet.readSample();
+            bool reconfigure = reso.readSample();
+            reconfigure |= slope.readSample();
+            if (reconfigure)
+            {
+                resoValue = reso.value * reso.value * 150.0f;
+                slopeDb = slope.value * 24.0f;
+                mainLeft.configure(resoValue, slopeDb);
+                mainRight.configure(resoValue, slopeDb);
+                if (vowelMode)
+                    configureFormants();
+            }
+        }
+        if (vowelPerSample)
+        {
+            const bool vowelMoved = vowel.readSample();
+            const bool shiftMoved = shift.readSample();
+            if (shiftMoved)
+                multipliers = formantShiftFor(shift.value);
+            if (vowelMoved || shiftMoved)
+                updateFormants();
+        }
+
+        const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
+        const float e = (depth2 >= 0.0f ? level : 1.0f - level) * std::abs(depth2);
+        const float exponent = e * knob.value;
+        if (!(exponent == lastExponent))
+        {
+            lastExponent = exponent;
+            cutoff = sweptCutoff(exponent);
+        }
+
+        mainSettings.cutoff = cutoff;
+        mainSettings.gain = drive.value;
+        mainSettings.morph = morph.value;
+        mainSettings.resonance = resoValue;
+        mainSettings.slope = slopeDb;
+
+        const float xl = left[i];
+        float yl = mainLeft.processSample(xl, mainSettings);
+        float xr = 0.0f, yr = 0.0f;
+        if constexpr (stereo)
+        {
+            xr = right[i];
+            if (mainRight.cachedCutoff != mainLeft.cachedCutoff)
+                mainRight.adoptCoefficients(mainLeft);
+            yr = mainRight.processSample(xr, mainSettings);
+        }
+
+        if (vowelMode && vowel.value > active)
+        {
+            const float centres[3] = { formants.f1, formants.f2, formants.f3 };
+            bandSettings.resonance = slopeDb * 10.0f / 3.0f;
+            bandSettings.slope = slopeDb;
+            float sumL = 0.0f, sumR = 0.0f;
+            for (int k = 0; k < 3; ++k)
+            {
+                bandSettings.cutoff = centres[k];
+                sumL += formantLeft[k].processSample(yl, bandSettings);
+                if constexpr (stereo)
+                {
+                    if (formantRight[k].cachedCutoff != formantLeft[k].cachedCutoff)
+                        formantRight[k].adoptCoefficients(formantLeft[k]);
+                    sumR += formantRight[k].processSample(yr, bandSettings);
+                }
+            }
+            yl = vowelMix * std::tanh(0.5f * sumL) + (1.0f - vowelMix) * yl;
+            if constexpr (stereo)
+                yr = vowelMix * std::tanh(0.5f * sumR) + (1.0f - vowelMix) * yr;
+        }
+
+        left[i] = xl + (yl - xl) * wet.value;
+        if constexpr (stereo)
+            right[i] = xr + (yr - xr) * wet.value;
+    }
+
+    if (timed)
+    {
+        const auto end = Clock::now();
+        smooth(setupMicros, microsSince(setupStart, loopStart));
+        smooth(loopMicros, microsSince(loopStart, end));
+        coefficientUpdates.store(mainLeft.updateCount, std::memory_order_relaxed);
+    }
+}

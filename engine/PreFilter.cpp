@@ -1,0 +1,231 @@
+#include "engine/PreFilter.h"
+
+#include "engine/NodeSetting.h"
+#include "processor/ModRouter.h"
+#include "processor/ParamRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float active = 0.001f;
+constexpr float middleC = 261.63f;
+
+inline float cutoffOrDefault(float hz) noexcept
+{
+    if (std::isnan(hz))
+        return 1000.0f;
+    return std::clamp(hz, 5.0f, 20000.0f);
+}
+
+// Everything the sample loop needs that follows from the five settings; it
+// is recomputed only when a modulated setting moves.
+struct Derived
+{
+    float absSkip = 0.0f;
+    int skipCycles = 0;
+    float maxStep = 0.0001f;
+    float amount = 0.0f;     // how far the cutoff filter is faded in
+    bool lowPass = false;
+    float resonance = 0.0f;  // resonance handed to the active stage
+    float lowPassGain = 1.0f;
+    MorphSettings filter;
+
+    void compute(float s, float c, float u, float r, float frequency, float variation) noexcept
+    {
+        absSkip = std::min(std::abs(s), 1.0e6f);
+        skipCycles = static_cast<int>(absSkip);
+
+        const float ratio = frequency / middleC;
+        maxStep = std::max(0.0001f, ratio * std::sqrt(ratio) * (1.0f - c) * 0.0758f * std::max(0.5f * variation, 1.0f));
+
+        const float absU = std::abs(u);
+        amount = std::min(absU / 0.05f, 1.0f);
+        const float q = r * r * 150.0f;
+        lowPass = u < 0.0f;
+        filter.gain = 0.0f;
+        filter.slope = 12.0f;
+        if (lowPass)
+        {
+            filter.cutoff = cutoffOrDefault(200.0f * std::pow(100.0f, u + 1.0f));
+            resonance = (std::min(4.0f * absU, 1.0f) * 0.75f + 0.75f) * q;
+            filter.morph = 0.0f;
+            // The stage stops at 20 Hz; below that the level falls instead.
+            const float below = filter.cutoff / 20.0f;
+            lowPassGain = filter.cutoff < 20.0f ? below * below : 1.0f;
+        }
+        else
+        {
+            filter.cutoff = cutoffOrDefault(5.0f * std::pow(4000.0f, u));
+            resonance = q;
+            filter.morph = 1.0f;
+            lowPassGain = 1.0f;
+        }
+        filter.resonance = resonance;
+    }
+};
+} // namespace
+
+void PreFilter::prepare(double rate, int)
+{
+    sampleRate = rate;
+    for (auto* stage : { &lowPassLeft, &highPassLeft, &lowPassRight, &highPassRight })
+        stage->sampleRate = rate;
+}
+
+void PreFilter::reset()
+{
+    for (auto* stage : { &lowPassLeft, &highPassLeft, &lowPassRight, &highPassRight })
+        stage->reset();
+    std::fill(std::begin(curveMemory), std::end(curveMemory), 0.0f);
+    cyclePhase = 0.0;
+    cycleCounter = 0;
+}
+
+void PreFilter::noteOn(float)
+{
+    reset();
+}
+
+void PreFilter::process(float* buffer, int numSamples)
+{
+    run<1>(buffer, nullptr, numSamples);
+}
+
+void PreFilter::processStereo(float* left, float* right, int numSamples)
+{
+    if (right == nullptr || right == left)
+    {
+        // One buffer for both channels: filter it once with the stereo rules.
+        run<2>(left, nullptr, numSamples);
+        return;
+    }
+    run<2>(left, right, numSamples);
+}
+
+template <int channels>
+void PreFilter::run(float* left, float* right, int numSamples) noexcept
+{
+    const int n = std::max(0, numSamples);
+    ParamRegistry* reg = registry;
+    NodeSetting s, c, u, r, w;
+    s.readBlock(reg != nullptr ? &reg->pfCycleSkip : nullptr, defaultCycleSkip);
+    c.readBlock(reg != nullptr ? &reg->pfCurvature : nullptr, defaultCurvature);
+    u.readBlock(reg != nullptr ? &reg->pfCutoff : nullptr, defaultCutoff);
+    r.readBlock(reg != nullptr ? &reg->pfReso : nullptr, defaultResonance);
+    w.readBlock(reg != nullptr ? &reg->pfDryWet : nullptr, defaultDryWet);
+
+    if (w.value < active || (std::abs(s.value) < active && c.value < active && std::abs(u.value) < active))
+        return;
+
+    const float variation = cycleVariation != nullptr ? *cycleVariation : 0.0f;
+    const bool perSample = s.perSample || c.perSample || u.perSample || r.perSample || w.perSample;
+    const double phaseStep = static_cast<double>(frequency) / sampleRate;
+    const bool twoBuffers = channels == 2 && right != nullptr;
+
+    MorphFilterStage* lowStages[2] = { &lowPassLeft, &lowPassRight };
+    MorphFilterStage* highStages[2] = { &highPassLeft, &highPassRight };
+
+    Derived d;
+    d.compute(s.value, c.value, u.value, r.value, frequency, variation);
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (router != nullptr)
+            router->sampleIndex = sampleOffset + i;
+        if (perSample)
+        {
+            bool moved = s.readSample();
+            moved |= c.readSample();
+            moved |= u.readSample();
+            moved |= r.readSample();
+            w.readSample();
+            if (moved)
+                d.compute(s.value, c.value, u.value, r.value, frequency, variation);
+        }
+        const float wet = w.value;
+
+        float x[2] = { left[i], twoBuffers ? right[i] : 0.0f };
+
+        // Cycle skip: one decision for both channels, part of the wet signal.
+        if (d.absSkip > active)
+        {
+            cyclePhase += phaseStep;
+            if (!std::isfinite(cyclePhase))
+                cyclePhase = 0.0;
+            const bool wrapped = cyclePhase >= 1.0;
+            if (wrapped)
+                cyclePhase -= std::floor(cyclePhase);
+
+            bool muted;
+            if (d.absSkip <= 1.0f)
+            {
+                if (wrapped)
+                    cycleCounter = (cycleCounter + 1) % 2;
+                const double part = d.absSkip;
+                muted = cycleCounter == 1 && (s.value < 0.0f ? part > cyclePhase : cyclePhase >= 1.0 - part);
+            }
+            else
+            {
+                if (wrapped)
+                    ++cycleCounter;
+                if (cycleCounter >= d.skipCycles + 1)
+                    cycleCounter = 0;
+                muted = cycleCounter < d.skipCycles;
+            }
+
+            if (muted)
+            {
+                x[0] *= 1.0f - wet;
+                x[1] *= 1.0f - wet;
+            }
+            else if (i < maxMarks)
+            {
+                marks[i] = 0.0f;
+            }
+        }
+
+        const int used = twoBuffers ? 2 : 1;
+        for (int ch = 0; ch < used; ++ch)
+        {
+            const float xm = x[ch];
+            float y = xm;
+
+            if (c.value > active)
+            {
+                float& p2 = curveMemory[2 * ch];
+                float& p1 = curveMemory[2 * ch + 1];
+                const float bend = xm - 2.0f * p1 + p2;
+                if (std::abs(bend) > d.maxStep)
+                    y = 2.0f * p1 - p2 + (bend > 0.0f ? d.maxStep : -d.maxStep);
+                p2 = p1;
+                p1 = y;
+                // The one-channel (display) path fades the effect in over the
+                // lower half of the knob.
+                if (channels == 1 && c.value < 0.5f)
+                {
+                    const float fade = 2.0f * c.value;
+                    y = xm + fade * fade * (y - xm);
+                }
+            }
+
+            if (std::abs(u.value) > active)
+            {
+                MorphFilterStage& stage = d.lowPass ? *lowStages[ch] : *highStages[ch];
+                stage.configure(d.resonance, 12.0f);
+                float f = stage.processSample(y, d.filter);
+                if (d.lowPass)
+                    f *= d.lowPassGain;
+                y = (1.0f - d.amount) * y + d.amount * f;
+            }
+
+            const float out = (1.0f - wet) * xm + wet * y;
+            const float clipped = std::clamp(out, -1.0f, 1.0f);
+            if (ch == 0)
+                left[i] = clipped;
+            else
+                right[i] = clipped;
+        }
+    }
+}

@@ -1,0 +1,234 @@
+#include "engine/EnvCompute.h"
+
+#include "support/EngineParams.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+using vesk::test::EngineParams;
+
+namespace
+{
+constexpr int rowSize = EnvCompute::bufferSize;
+
+// A voice's sixteen envelope buffers around one EnvCompute.
+struct VoiceEnvelopes
+{
+    std::vector<float> env1Level = std::vector<float>(rowSize, -7.0f), env2Level = env1Level,
+                       env1Out = env1Level, env2Out = env1Level;
+    std::array<std::vector<float>, 6> extraLevel, extraOut;
+    EnvCompute node;
+
+    VoiceEnvelopes(double rate, EngineParams* params)
+    {
+        node.prepare(rate, 512);
+        node.env1Level = env1Level.data();
+        node.env2Level = env2Level.data();
+        node.env1Out = env1Out.data();
+        node.env2Out = env2Out.data();
+        for (int k = 0; k < 6; ++k)
+        {
+            extraLevel[k].assign(rowSize, -7.0f);
+            extraOut[k].assign(rowSize, -7.0f);
+            node.extraLevel[k] = extraLevel[k].data();
+            node.extraOut[k] = extraOut[k].data();
+        }
+        if (params != nullptr)
+        {
+            node.registry = params->registry.get();
+            node.router = params->router.get();
+            node.env1Adr = params->raw("env1Adr");
+            node.env2Adr = params->raw("env2Adr");
+        }
+    }
+
+    // One host block rendered as the voice does: sub-blocks of at most 512
+    // samples, each at its block position.
+    void renderBlock(int start, int numSamples)
+    {
+        for (int offset = start; offset < start + numSamples; offset += 512)
+        {
+            node.sampleOffset = offset;
+            node.process(nullptr, std::min(512, start + numSamples - offset));
+        }
+    }
+};
+
+int firstPositionAtOrAbove(const std::vector<float>& row, float level)
+{
+    for (int p = 0; p < rowSize; ++p)
+        if (row[static_cast<size_t>(p)] >= level)
+            return p;
+    return -1;
+}
+} // namespace
+
+TEST(EnvCompute, WritesAtBlockPositionAndFillsTheRow)
+{
+    EngineParams params;
+    VoiceEnvelopes v(44100.0, &params);
+    v.node.noteOn(1.0f);
+    v.node.sampleOffset = 300;
+    v.node.process(nullptr, 100);
+
+    EXPECT_EQ(v.env1Level[299], -7.0f); // before the call's first position: untouched
+    EXPECT_EQ(v.env1Level[300], 0.0f);  // attack counter 0
+    EXPECT_GT(v.env1Level[399], 0.0f);
+    for (int p : { 400, 1000, 2047 })
+    {
+        EXPECT_EQ(v.env1Level[p], v.env1Level[399]) << p;
+        EXPECT_EQ(v.env2Out[p], v.env2Out[399]) << p;
+        EXPECT_EQ(v.extraLevel[5][p], v.extraLevel[5][399]) << p;
+        EXPECT_EQ(params.router->sourceBuffers[ModRouter::env1][p], v.env1Out[399]) << p;
+        EXPECT_EQ(params.router->sourceBuffers[19][p], v.extraOut[5][399]) << p;
+    }
+    EXPECT_FLOAT_EQ(params.router->getSourceValue(ModRouter::env1), v.env1Out[399]);
+    EXPECT_FLOAT_EQ(params.router->getSourceValue(14), v.extraOut[0][399]);
+}
+
+struct SpeedCase
+{
+    float speedScale;
+    float expectedFactor; // k(v): 0 -> 0.1, 0.5 -> 1, 1 -> 2
+};
+
+class EnvComputeSpeed : public ::testing::TestWithParam<SpeedCase>
+{
+};
+
+// The attack reaches 1 after attack x rate / k(speed) samples, counted from
+// the note's first block position, across sub-blocks.
+TEST_P(EnvComputeSpeed, AttackLengthFollowsSpeedScale)
+{
+    const auto c = GetParam();
+    EngineParams params(48000.0);
+    params.set("attack", 0.02f);
+    params.set("envSpeedScale", c.speedScale);
+    params.set("sustain", 1.0f);
+    VoiceEnvelopes v(48000.0, &params);
+    v.node.noteOn(1.0f);
+
+    const float length = 48000.0f * (0.02f / c.expectedFactor);
+    int reached = -1;
+    for (int block = 0; block < 20 && reached < 0; ++block)
+    {
+        v.renderBlock(0, rowSize);
+        const int p = firstPositionAtOrAbove(v.env1Level, 1.0f);
+        if (p >= 0)
+            reached = block * rowSize + p;
+    }
+    EXPECT_EQ(reached, static_cast<int>(std::ceil(length))) << c.speedScale;
+}
+
+INSTANTIATE_TEST_SUITE_P(EnvCompute, EnvComputeSpeed,
+                         ::testing::Values(SpeedCase { 0.5f, 1.0f }, SpeedCase { 1.0f, 2.0f },
+                                           SpeedCase { 0.0f, 0.1f }));
+
+TEST(EnvCompute, OutputsScaleByDepthAndDepthFactor)
+{
+    EngineParams params;
+    params.set("envDepth", 0.5f);
+    params.set("envDepth2", -1.0f);
+    params.set("envDepthScale", 1.0f); // k = 2
+    params.set("envDepth3", 0.25f);
+    VoiceEnvelopes v(44100.0, &params);
+    v.node.noteOn(1.0f);
+    v.renderBlock(0, 1000);
+    for (int p : { 10, 500, 999 })
+    {
+        EXPECT_FLOAT_EQ(v.env1Out[p], v.env1Level[p] * 0.5f * 2.0f) << p;
+        EXPECT_FLOAT_EQ(v.env2Out[p], v.env2Level[p] * -1.0f * 2.0f) << p;
+        EXPECT_FLOAT_EQ(v.extraOut[0][p], v.extraLevel[0][p] * 0.25f * 2.0f) << p;
+    }
+}
+
+TEST(EnvCompute, HoldLevelFloorsEnvelopeOneAndDecays)
+{
+    EngineParams params;
+    params.set("attack", 1.0f);
+    VoiceEnvelopes v(44100.0, &params);
+    v.node.noteOn(1.0f);
+    v.node.holdLevel = 0.6f;
+    v.renderBlock(0, 512);
+    EXPECT_FLOAT_EQ(v.env1Level[0], 0.6f);
+    EXPECT_NEAR(v.env1Level[100], 0.6f * std::pow(0.995f, 100.0f), 1e-4f);
+    EXPECT_EQ(v.env2Level[0], 0.0f); // the hold touches envelope 1 only
+    // The row's tail carries the envelope itself, not the hold.
+    EXPECT_FLOAT_EQ(v.env1Level[2047], 511.0f / 44100.0f);
+}
+
+TEST(EnvCompute, AdrSwitchSkipsTheSustain)
+{
+    EngineParams params;
+    params.set("attack", 0.001f);
+    params.set("decay", 0.01f);
+    params.set("sustain", 0.5f);
+    params.set("release", 0.01f);
+    params.set("env1Adr", 1.0f);
+    params.set("decay2", 0.01f);
+    params.set("sustain2", 0.7f);
+    VoiceEnvelopes v(44100.0, &params);
+    v.node.noteOn(1.0f);
+    v.renderBlock(0, 2048);
+    EXPECT_EQ(v.node.env1.stage, AdsrEnvelope::idle);
+    EXPECT_EQ(v.node.env2.stage, AdsrEnvelope::sustain);
+    EXPECT_EQ(v.env1Level[2047], 0.0f);
+    EXPECT_FLOAT_EQ(v.env2Level[2047], 0.7f);
+    EXPECT_EQ(params.router->getSourceValue(ModRouter::env1), 0.0f);
+}
+
+// A modulated setting is read per sample at the position being computed.
+TEST(EnvCompute, ModulatedSustainFollowsEverySample)
+{
+    EngineParams params;
+    params.set("attack", 0.001f);
+    params.set("decay", 0.001f);
+    params.set("sustain", 0.5f);
+    params.modulate(params.registry->sustain, ModRouter::lfo1, 0.4f,
+                    [](int p) { return p < 1024 ? 0.0f : 1.0f; });
+    VoiceEnvelopes v(44100.0, &params);
+    v.node.noteOn(1.0f);
+    v.renderBlock(0, 2048);
+    EXPECT_FLOAT_EQ(v.env1Level[1023], 0.5f);
+    EXPECT_FLOAT_EQ(v.env1Level[1024], 0.9f);
+}
+
+TEST(EnvCompute, WithoutRegistryUsesDefaultsAndSkipsExtraEnvelopes)
+{
+    VoiceEnvelopes v(44100.0, nullptr);
+    v.node.noteOn(1.0f);
+    v.renderBlock(0, 2048);
+    // attack 0.01 s = 441 samples, decay 0.1 s to sustain 0.8
+    EXPECT_EQ(firstPositionAtOrAbove(v.env1Level, 1.0f), 441);
+    EXPECT_NEAR(v.env1Level[442 + 1000], 1.0f - 0.2f * (1000.0f / 4410.0f), 1e-6f); // decay counter 1000
+    EXPECT_EQ(v.extraLevel[0][0], -7.0f);
+    EXPECT_EQ(v.node.extra[0].stage, AdsrEnvelope::attack); // noteOn reached it, but it did not run
+}
+
+TEST(EnvCompute, DisplayVoicePublishesNothing)
+{
+    EngineParams params;
+    VoiceEnvelopes v(44100.0, &params);
+    v.node.router = nullptr;
+    params.router->sourceBuffers[ModRouter::env1][10] = 0.123f;
+    v.node.noteOn(1.0f);
+    v.renderBlock(0, 512);
+    EXPECT_EQ(params.router->sourceBuffers[ModRouter::env1][10], 0.123f);
+    EXPECT_EQ(params.router->getSourceValue(ModRouter::env1), 0.0f);
+    EXPECT_GT(v.env1Level[511], 0.0f);
+}
+
+TEST(EnvCompute, CallsNeverWritePastTheRow)
+{
+    VoiceEnvelopes v(44100.0, nullptr);
+    v.node.noteOn(1.0f);
+    v.node.sampleOffset = 2000;
+    v.node.process(nullptr, 512); // only 48 positions are left
+    EXPECT_NE(v.env1Level[2047], -7.0f);
+    v.node.sampleOffset = 5000;
+    v.node.process(nullptr, 512);
+    SUCCEED();
+}
