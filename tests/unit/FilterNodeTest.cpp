@@ -1,0 +1,265 @@
+#include "engine/FilterNode.h"
+
+#include "engine/Formants.h"
+#include "support/EngineParams.h"
+#include "support/ToneMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using vesk::test::EngineParams;
+using vesk::test::gainDbAt;
+
+namespace
+{
+// A filter node wired as prepareToPlay wires it, with its own envelope-2 row.
+struct FilterRig
+{
+    EngineParams params;
+    std::vector<float> env2 = std::vector<float>(2048, 1.0f);
+    int32_t vowelSet = 0;
+    bool contrast = false;
+    FilterNode node;
+
+    explicit FilterRig(double rate = 44100.0) : params(rate)
+    {
+        node.prepare(rate, 512);
+        node.registry = params.registry.get();
+        node.router = params.router.get();
+        node.env2Level = env2.data();
+        node.vowelSet = &vowelSet;
+        node.vowelContrast = &contrast;
+        params.set("filterDryWet", 1.0f);
+        params.set("envDepth2", 1.0f);
+    }
+
+    double gainDb(double hz, double rate, double amplitude = 0.5)
+    {
+        node.reset();
+        return gainDbAt(
+            [&](double x) {
+                float l = static_cast<float>(x), r = -l;
+                node.processStereo(&l, &r, 1);
+                return static_cast<double>(l);
+            },
+            hz, rate, amplitude);
+    }
+};
+} // namespace
+
+TEST(FilterNode, DryWetZeroLeavesBothChannelsUntouched)
+{
+    FilterRig rig;
+    rig.params.set("filterDryWet", 0.0f);
+    rig.params.set("filterCutoff", 0.2f);
+    rig.params.set("filterVowel", 0.7f);
+    std::vector<float> left(512), right(512);
+    for (size_t i = 0; i < 512; ++i)
+    {
+        left[i] = std::sin(0.1f * static_cast<float>(i));
+        right[i] = 0.3f * std::cos(0.7f * static_cast<float>(i));
+    }
+    const auto l0 = left, r0 = right;
+    rig.node.processStereo(left.data(), right.data(), 512);
+    EXPECT_EQ(left, l0);
+    EXPECT_EQ(right, r0);
+}
+
+struct CutoffCase
+{
+    float knob, envelope, morph, slope;
+    double toneHz;
+    double expectedDb;
+};
+
+class FilterNodeCutoff : public ::testing::TestWithParam<CutoffCase>
+{
+};
+
+// The envelope opens the filter to 20 x 1000^(envelope x knob) Hz; at that
+// frequency a 12 dB/oct section is at -6 dB in each of its three outputs.
+TEST_P(FilterNodeCutoff, RenderedToneAtSweptCutoff)
+{
+    const auto c = GetParam();
+    FilterRig rig(48000.0);
+    rig.params.set("filterCutoff", c.knob);
+    rig.params.set("filterMorph", c.morph);
+    rig.params.set("filterSlope", c.slope);
+    std::fill(rig.env2.begin(), rig.env2.end(), c.envelope);
+    EXPECT_NEAR(rig.gainDb(c.toneHz, 48000.0), c.expectedDb, 0.06);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FilterNode, FilterNodeCutoff,
+    ::testing::Values(CutoffCase { 0.5f, 1.0f, 0.0f, 0.5f, 20.0 * std::sqrt(1000.0), -6.02 },
+                      CutoffCase { 1.0f, 0.5f, 0.0f, 0.5f, 20.0 * std::sqrt(1000.0), -6.02 },
+                      CutoffCase { 0.7f, 1.0f, 0.5f, 0.5f, 20.0 * std::pow(1000.0, 0.7), -6.02 },
+                      CutoffCase { 0.6f, 1.0f, 1.0f, 0.5f, 20.0 * std::pow(1000.0, 0.6), -6.02 },
+                      CutoffCase { 0.5f, 1.0f, 0.0f, 1.0f, 20.0 * std::sqrt(1000.0), -12.04 }));
+
+TEST(FilterNode, NegativeDepthInvertsTheSweep)
+{
+    FilterRig rig(48000.0);
+    rig.params.set("filterCutoff", 0.5f);
+    rig.params.set("envDepth2", -1.0f);
+    std::fill(rig.env2.begin(), rig.env2.end(), 0.0f); // filter open while envelope 2 is at 0
+    EXPECT_NEAR(rig.gainDb(20.0 * std::sqrt(1000.0), 48000.0), -6.02, 0.06);
+}
+
+TEST(FilterNode, ZeroDepthKeepsTheCutoffAt20Hz)
+{
+    FilterRig rig(48000.0);
+    rig.params.set("filterCutoff", 1.0f);
+    rig.params.set("envDepth2", 0.0f);
+    EXPECT_LT(rig.gainDb(1000.0, 48000.0), -60.0);
+}
+
+// The envelope row is read where EnvCompute wrote it: at sampleOffset + i.
+TEST(FilterNode, ReadsEnvelopeAtBlockPosition)
+{
+    FilterRig rig(44100.0);
+    rig.params.set("filterCutoff", 1.0f);
+    for (size_t p = 0; p < 2048; ++p)
+        rig.env2[p] = p < 1024 ? 0.0f : 1.0f; // closed, then fully open
+
+    std::vector<float> left(512), right(512);
+    for (size_t i = 0; i < 512; ++i)
+        left[i] = right[i] = 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * static_cast<float>(i) / 44100.0f);
+    const auto dry = left;
+    rig.node.sampleOffset = 1024;
+    rig.node.processStereo(left.data(), right.data(), 512);
+    double error = 0.0;
+    for (size_t i = 100; i < 512; ++i)
+        error = std::max(error, static_cast<double>(std::abs(left[i] - dry[i])));
+    EXPECT_LT(error, 0.05); // open at 19845 Hz: a 1 kHz tone passes
+    EXPECT_EQ(rig.params.router->sampleIndex, 1024 + 511);
+
+    // The same sub-block at block position 0 meets the closed filter.
+    rig.node.reset();
+    left = dry;
+    right = dry;
+    rig.node.sampleOffset = 0;
+    rig.node.processStereo(left.data(), right.data(), 512);
+    double peak = 0.0;
+    for (size_t i = 100; i < 512; ++i)
+        peak = std::max(peak, static_cast<double>(std::abs(left[i])));
+    EXPECT_LT(peak, 0.01);
+}
+
+TEST(FilterNode, OpenFilterCutoffLimitedBelowNyquist)
+{
+    for (double rate : { 22050.0, 32000.0, 44100.0 })
+    {
+        FilterRig rig(rate);
+        rig.params.set("filterCutoff", 1.0f);
+        rig.params.set("filterReso", 1.0f);
+        rig.params.set("filterSlope", 1.0f);
+        rig.params.set("filterDrive", 12.0f);
+        rig.params.set("filterVowel", 1.0f);
+        rig.params.set("filterFormantShift", 1.0f);
+        std::vector<float> left(static_cast<size_t>(rate)), right(left.size());
+        uint32_t seed = 3;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            left[i] = right[i] = i < left.size() / 2 ? (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f) * 0.2f : 0.0f;
+        }
+        for (size_t start = 0; start < left.size(); start += 512)
+        {
+            const int n = static_cast<int>(std::min<size_t>(512, left.size() - start));
+            rig.node.processStereo(left.data() + start, right.data() + start, n);
+        }
+        EXPECT_EQ(rig.node.mainLeft.cachedCutoff, std::min(0.45 * rate, 20000.0)) << rate;
+        EXPECT_TRUE(std::isfinite(left.back())) << rate;
+        EXPECT_LT(std::abs(left.back()), 1e-4f) << rate;
+        EXPECT_LT(std::abs(right.back()), 1e-4f) << rate;
+    }
+}
+
+class FilterNodeFormants : public ::testing::TestWithParam<int>
+{
+};
+
+// With the vowel at 1 each set sits on the last vowel of its sequence; the
+// formant path of the rendered response peaks at that vowel's three formant
+// frequencies.
+TEST_P(FilterNodeFormants, ResponsePeaksAtTheFormantsOfTheVowel)
+{
+    const int set = GetParam();
+    const double rate = 48000.0;
+    FilterRig rig(rate);
+    rig.vowelSet = set;
+    rig.params.set("filterCutoff", 1.0f);
+    rig.params.set("filterVowel", 1.0f);
+    rig.params.set("filterFormantShift", 0.5f);
+
+    const VowelSet& vowels = vowelSetFor(set);
+    const FormantRow& row = vowels.table[vowels.normal[vowels.count]];
+    for (double f : { static_cast<double>(row.f1), static_cast<double>(row.f2), static_cast<double>(row.f3) })
+    {
+        const double atCentre = rig.gainDb(f, rate, 0.01);
+        EXPECT_GT(atCentre, rig.gainDb(f * 0.92, rate, 0.01) + 3.0) << "set " << set << " formant " << f;
+        EXPECT_GT(atCentre, rig.gainDb(f * 1.08, rate, 0.01) + 3.0) << "set " << set << " formant " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FilterNode, FilterNodeFormants, ::testing::Range(0, numVowelSets));
+
+TEST(FilterNode, ContrastSwitchesTheSequence)
+{
+    const double rate = 48000.0;
+    FilterRig rig(rate);
+    rig.vowelSet = 1;
+    rig.params.set("filterCutoff", 1.0f);
+    rig.params.set("filterVowel", 0.5f); // row 5 (850 Hz first formant), with contrast row 16 (330 Hz)
+    const double normal850 = rig.gainDb(850.0, rate, 0.01), normal330 = rig.gainDb(330.0, rate, 0.01);
+    rig.contrast = true;
+    const double contrast850 = rig.gainDb(850.0, rate, 0.01), contrast330 = rig.gainDb(330.0, rate, 0.01);
+    EXPECT_GT(normal850, normal330 + 6.0);
+    EXPECT_GT(contrast330, contrast850 + 6.0);
+}
+
+TEST(FilterNode, VowelBelowThresholdHasNoFormantPath)
+{
+    const double rate = 48000.0;
+    FilterRig rig(rate);
+    rig.params.set("filterCutoff", 1.0f);
+    rig.params.set("filterVowel", 0.001f);
+    EXPECT_NEAR(rig.gainDb(1000.0, rate), 0.0, 0.01);
+    EXPECT_EQ(rig.node.formantLeft[0].updateCount, 0);
+}
+
+TEST(FilterNode, MonoProcessMeasuresItself)
+{
+    FilterRig rig;
+    rig.params.set("filterCutoff", 0.5f);
+    for (size_t p = 0; p < 2048; ++p)
+        rig.env2[p] = static_cast<float>(p) / 2048.0f; // a moving envelope
+    std::vector<float> buffer(512, 0.1f);
+    rig.node.process(buffer.data(), 512);
+    EXPECT_EQ(rig.node.coefficientUpdates.load(), 512);
+    EXPECT_GT(rig.node.loopMicros.load(), 0.0f);
+
+    std::fill(rig.env2.begin(), rig.env2.end(), 0.5f); // held envelope: one update at most
+    rig.node.process(buffer.data(), 512);
+    EXPECT_LE(rig.node.coefficientUpdates.load(), 1);
+}
+
+TEST(FilterNode, WithoutRegistryTheCutoffSitsAt20Hz)
+{
+    FilterNode node;
+    node.prepare(48000.0, 512);
+    const std::vector<float> env(2048, 1.0f);
+    node.env2Level = env.data();
+    const double db = gainDbAt(
+        [&](double x) {
+            float s = static_cast<float>(x);
+            node.process(&s, 1);
+            return static_cast<double>(s);
+        },
+        1000.0, 48000.0);
+    EXPECT_LT(db, -60.0);
+    EXPECT_EQ(node.mainLeft.cachedCutoff, 20.0);
+}
