@@ -168,7 +168,7 @@ void MagnetEngine::readMagnetPerSample(LiveMagnet& lm) noexcept
 }
 
 //==============================================================================
-float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept
+void MagnetEngine::placeMagnet(const LiveMagnet& lm, const PassContext& ctx, PassResult& r) const noexcept
 {
     const int idx = blockOffset + ctx.index;
     const bool inTrajectory = lm.follows && idx >= 0 && idx < trajectoryLength;
@@ -207,15 +207,31 @@ float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const PassCont
         sizeT = std::max(ctx.magZoomFactor * lm.size, 0.0001f);
     }
 
-    float d = std::fabs(ctx.rp - xT);
-    if (!ctx.hardWall && d > 0.5f)
-        d = 1.0f - d;
-    const float dn = sizeT > 0.0001f ? d / sizeT : 999.0f;
-
     r.x = x;
     r.xT = xT;
     r.sizeT = sizeT;
     r.level = level;
+}
+
+inline float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept
+{
+    if (lm.fixedPlace)
+    {
+        r.x = lm.fixedX;
+        r.xT = lm.fixedXT;
+        r.sizeT = lm.fixedSizeT;
+        r.level = lm.level;
+    }
+    else
+    {
+        placeMagnet(lm, ctx, r);
+    }
+    const float x = r.x, xT = r.xT, sizeT = r.sizeT, level = r.level;
+
+    float d = std::fabs(ctx.rp - xT);
+    if (!ctx.hardWall && d > 0.5f)
+        d = 1.0f - d;
+    const float dn = sizeT > 0.0001f ? d / sizeT : 999.0f;
     r.dn = dn;
 
     float s = input;
@@ -232,11 +248,13 @@ float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const PassCont
         s = applyPull(s, level, f, lm.force, ctx.absoluteMix);
         if (std::fabs(lm.bend) > 0.001f)
             s = bendSample(s, lm.bend);
-        applyMagnetFx(&s, lm.fxAmount, lm.distortType, dn, ctx.pf, sizeT, lm.m);
+        if (lm.hasFx)
+            applyMagnetFx(&s, lm.fxAmount, lm.distortType, dn, ctx.pf, sizeT, lm.m);
     }
 
     history[lm.m][ctx.historyIndex] = s - input;
-    applyEchoTaps(lm, ctx, r, s);
+    if (lm.hasTaps)
+        applyEchoTaps(lm, ctx, r, s);
 
     const float change = s - input;
     if (hasClusters && ctx.index < clusterBufferLength && (lm.cluster == 0 || lm.cluster == 1))
@@ -501,7 +519,9 @@ void MagnetEngine::process(float* buffer, int n)
         ms.hasPhase = above(ms.phase, 0.001f);
         ms.hasUnfold = above(ms.unfold, 0.001f);
         ms.active = ms.hasFx || ms.hasForce || ms.hasDelayFeedback || ms.hasBend || ms.hasPhase || ms.hasUnfold;
-        magnetWork = magnetWork || ms.active || ms.anchored;
+        // A force that is modulated may rise within the block although its
+        // value at the block's start is 0.
+        magnetWork = magnetWork || ms.active || ms.anchored || perSampleRecs[m][kForce] != nullptr;
         setup.anyAnchored = setup.anyAnchored || ms.anchored;
     }
     const bool viewWork = above(phaseGlobal, 0.001f) || above(setup.centerX, 0.001f)
@@ -666,6 +686,9 @@ void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*pe
         lm.fxPerSample = lm.perSample[kFx] != nullptr;
         lm.delayPerSample = lm.perSample[kDelay] != nullptr || lm.perSample[kFeedback] != nullptr;
         anyMagnetPerSample = anyMagnetPerSample || lm.anyPerSample;
+        lm.hasFx = above(lm.fxAmount, 0.001f) || lm.fxPerSample;
+        lm.hasTaps = above(lm.phase, 0.001f) || lm.phasePerSample || lm.delayPerSample
+                     || (above(ms.delay, 0.001f) && std::fabs(ms.feedback) >= 0.001f);
 
         // Block level: the record's height, or the followed trajectory's at
         // the first sample of this sub-block.
@@ -683,6 +706,22 @@ void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*pe
                       || setup.magCenterRec != nullptr
                       || (setup.xView && (setup.centerXRec || setup.zoomXRec || setup.warpXRec))
                       || setup.centerYRec != nullptr || setup.zoomYRec != nullptr;
+    ctx.verticalStages = setup.yCentre || setup.yZoom || setup.autoZoomOn;
+
+    // Magnets that stand still for the whole block are placed once.
+    if (!setup.perSample)
+        for (int j = 0; j < setup.numLive; ++j)
+        {
+            LiveMagnet& lm = setup.live[j];
+            if (lm.follows || lm.numPosMods > 0)
+                continue;
+            PassResult r;
+            placeMagnet(lm, ctx, r);
+            lm.fixedPlace = true;
+            lm.fixedX = r.x;
+            lm.fixedXT = r.xT;
+            lm.fixedSizeT = r.sizeT;
+        }
 }
 
 //==============================================================================
@@ -841,7 +880,8 @@ void MagnetEngine::runMainPath(float* buffer, int n, BlockSetup& setup) noexcept
 
             if (!isDisplayEngine)
                 sample = std::clamp(sample, -1.0f, 1.0f);
-            applyVerticalStages(sample, ctx, setup);
+            if (ctx.verticalStages)
+                applyVerticalStages(sample, ctx, setup);
             buffer[i] = sample;
 
             if constexpr (Profiling)

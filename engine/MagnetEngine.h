@@ -164,6 +164,13 @@ public:
         bool phasePerSample = false;
         bool fxPerSample = false;
         bool delayPerSample = false;
+        bool hasTaps = false;     // mirror or delay taps may run
+        bool hasFx = false;       // the effect may run
+        // Position, transformed position and size when they hold for the
+        // whole block (no trajectory, no position modulation, nothing read
+        // per sample).
+        bool fixedPlace = false;
+        float fixedX = 0.5f, fixedXT = 0.5f, fixedSizeT = 0.1f;
     };
 
     // What the stages of one magnet pass see of the current sample.
@@ -179,6 +186,7 @@ public:
         float absoluteMix = 0.0f;
         bool hardWall = false, sameForm = false;
         bool magCentreOn = false, magZoomOn = false;
+        bool verticalStages = false; // y centre, y zoom or automatic zoom run
     };
 
     // What one magnet's pass computed before its echo taps.
@@ -199,6 +207,7 @@ private:
     template <bool PerSample, bool Profiling>
     void runMainPath(float* buffer, int n, BlockSetup& setup) noexcept;
 
+    void placeMagnet(const LiveMagnet& lm, const PassContext& ctx, PassResult& r) const noexcept;
     float passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept;
     float profileAt(const LiveMagnet& lm, float u) const noexcept;
     void readMagnetPerSample(LiveMagnet& lm) noexcept;
