@@ -6,6 +6,19 @@
 
 std::atomic<DebugLog*> DebugLog::instance { nullptr };
 
+// Deleted by JUCE's shutdown, before the message manager and the timer
+// thread go; takes the process-wide log with it.
+struct DebugLog::Owner : juce::DeletedAtShutdown
+{
+    explicit Owner(DebugLog* l) : log(l) {}
+    ~Owner() override
+    {
+        instance.store(nullptr, std::memory_order_release);
+        delete log;
+    }
+    DebugLog* log;
+};
+
 namespace
 {
 // Categories the log knows from the start, all switched off.
@@ -37,6 +50,7 @@ DebugLog& DebugLog::getInstance()
     if (auto* existing = instance.load(std::memory_order_acquire))
         return *existing;
     auto* created = new DebugLog(defaultLogFile(), juce::MessageManager::getInstanceWithoutCreating() != nullptr);
+    new Owner(created);
     instance.store(created, std::memory_order_release);
     return *created;
 }
@@ -68,12 +82,7 @@ DebugLog::DebugLog(const juce::File& file, bool startTimerNow) : logFile(file)
         startTimer(100);
 }
 
-DebugLog::~DebugLog()
-{
-    stopTimer();
-    DebugLog* self = this;
-    instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-}
+DebugLog::~DebugLog() { stopTimer(); }
 
 void DebugLog::rewriteHeader()
 {

@@ -17,10 +17,11 @@
 // in. Categories are registered only on the message thread; elsewhere an
 // unknown category is simply dropped.
 //
-// The singleton is a juce::DeletedAtShutdown, so it ends inside JUCE's
-// shutdown, before the message manager does. The processor's constructor
+// The singleton is owned by a juce::DeletedAtShutdown, so it ends inside
+// JUCE's shutdown, before the message manager does; a later getInstance
+// makes a new one. The processor's constructor
 // creates it, so the file I/O of construction never happens on the audio thread.
-class DebugLog : private juce::Timer, public juce::DeletedAtShutdown
+class DebugLog : private juce::Timer
 {
 public:
     static constexpr int maxCategories = 48;
@@ -102,6 +103,7 @@ private:
     uint32_t readIndex = 0;                 // lines flushed so far (message thread)
     juce::File logFile;
 
+    struct Owner;
     static std::atomic<DebugLog*> instance;
 
     JUCE_DECLARE_NON_COPYABLE(DebugLog)

@@ -92,8 +92,6 @@ float ModulatedParam::linkSum(int position) const noexcept
 
 float ModulatedParam::getSampleValue() noexcept
 {
-    const int position = router != nullptr ? router->sampleIndex : 0;
-
     if (!dirty.load(std::memory_order_relaxed))
     {
         int c = counter.load(std::memory_order_relaxed) + 1;
@@ -114,6 +112,7 @@ float ModulatedParam::getSampleValue() noexcept
     if (rawValue == nullptr)
         return value;
 
+    const int position = router != nullptr ? router->sampleIndex : 0;
     base = readRaw();
     float sum = ownSum(position);
 
