@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// The engine's own white-noise source: a linear congruential generator that
-// yields 15-bit values 0 .. 32767, so "r / 32767" never leaves [0, 1] whatever
-// the platform's rand() range is. Each owner holds its own seeded instance,
+// The engine's own white-noise source: the linear congruential generator of
+// the Windows C runtime's rand(), 15-bit values 0 .. 32767, so "r / 32767"
+// never leaves [0, 1] whatever the platform's own rand() range is and every
+// platform hears the same noise. Each owner holds its own seeded instance,
 // which makes renders repeatable and keeps it free of shared state.
 class Noise15
 {
@@ -18,7 +19,7 @@ public:
     // Uniform in 0 .. 32767.
     int next() noexcept
     {
-        state = state * 1103515245u + 12345u;
+        state = state * 214013u + 2531011u;
         return static_cast<int>((state >> 16) & 0x7FFFu);
     }
 

@@ -187,6 +187,14 @@ TEST(Noise15, BipolarValuesCoverMinusOneToOne)
     EXPECT_GT(highest, 0.99f);
 }
 
+TEST(Noise15, FollowsTheWindowsRuntimeSequence)
+{
+    // The first values of that runtime's rand() after srand(1).
+    Noise15 noise(1);
+    for (int expected : { 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464 })
+        EXPECT_EQ(noise.next(), expected);
+}
+
 TEST(Noise15, SeedMakesSequencesRepeatable)
 {
     Noise15 a(99), b(99), c(100);
