@@ -173,7 +173,8 @@ float SynthVoice::unisonPosition(int index, int count) noexcept
 
 float SynthVoice::glideCoefficient(float time) noexcept
 {
-    const float c = 1.0f - std::exp(-1.0f / (time * 88000.0f + 200.0f));
+    // expm1 keeps the small coefficient accurate where 1 - exp would cancel.
+    const float c = -std::expm1(-1.0f / (time * 88000.0f + 200.0f));
     return std::isnan(c) ? 1.0f : c;
 }
 
