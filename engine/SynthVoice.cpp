@@ -585,7 +585,7 @@ void SynthVoice::renderSubBlock(juce::AudioBuffer<float>& output, int offset, in
         const float autoPan = std::abs(w) > 0.001f ? (w > 0.0f ? std::abs(w) : 2.0f * std::abs(w)) : 0.0f;
 
         auto* pf = getPreFilter();
-        const float spread = pf != nullptr ? pf->spread : 0.0f;
+        const float spread = pf != nullptr ? pf->spread.load(std::memory_order_relaxed) : 0.0f;
 
         float* out0 = output.getWritePointer(0);
         float* out1 = output.getWritePointer(1);
