@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/BufferOscNode.h"
 #include "engine/EnvCompute.h"
+#include "engine/EnvelopeNode.h"
+#include "engine/FilterNode.h"
 #include "engine/MagnetEngine.h"
 #include "engine/PreFilter.h"
 #include "engine/Synth.h"
@@ -40,23 +43,84 @@ struct SynthRig
         s.voiceLimit = &p.voiceLimit;
         s.prepare(sampleRate, blockSize);
 
+        auto* display = s.getSynthVoice(0)->magnetEngine;
         for (int i = 0; i < s.getNumVoices(); ++i)
+            bindVoice(*s.getSynthVoice(i), display);
+    }
+
+    // The voice's share of the processor's prepare: its own fields, then its
+    // nodes by chain position.
+    void bindVoice(SynthVoice& v, MagnetEngine* display)
+    {
+        auto& p = processor;
+        auto* r = router.get();
+        auto* reg = registry.get();
+        v.modRouter = r;
+        v.processor = &p;
+        v.paramRegistry = reg;
+        v.octaveShift = &p.octaveShiftValue;
+
+        auto& env = *v.envCompute;
+        env.registry = reg;
+        env.router = v.isDisplayVoice ? nullptr : r;
+        env.env1Level = v.env1Level;
+        env.env2Level = v.env2Level;
+        env.env1Out = v.env1Out;
+        env.env2Out = v.env2Out;
+        for (int k = 0; k < SynthVoice::kNumExtraEnvelopes; ++k)
         {
-            auto* v = s.getSynthVoice(i);
-            v->modRouter = router.get();
-            v->processor = &p;
-            v->paramRegistry = registry.get();
-            v->octaveShift = &p.octaveShiftValue;
-            v->magnetEngine->registry = registry.get();
-            v->magnetEngine->octNegFM = &p.octNegFM;
-            v->envCompute->registry = registry.get();
-            v->envCompute->router = v->isDisplayVoice ? nullptr : router.get();
-            if (auto* pf = v->getPreFilter())
-            {
-                pf->registry = registry.get();
-                pf->router = router.get();
-            }
+            env.extraLevel[k] = v.extraLevel[k];
+            env.extraOut[k] = v.extraOut[k];
         }
+        env.env1Adr = p.parameters.getRawParameterValue("env1Adr");
+        env.env2Adr = p.parameters.getRawParameterValue("env2Adr");
+
+        v.envelopeNode->registry = reg;
+        v.envelopeNode->levelBuffer = v.env1Level;
+        v.envelopeNode->envelope = &env.env1;
+
+        v.filterNode->registry = reg;
+        v.filterNode->env2Level = v.env2Level;
+        v.filterNode->router = r;
+        v.filterNode->vowelSet = &p.vowelSet;
+        v.filterNode->vowelContrast = &p.vowelContrast;
+
+        if (auto* pf = v.getPreFilter())
+        {
+            pf->registry = reg;
+            pf->router = r;
+            pf->cycleVariation = &p.displayCycleVariation;
+        }
+
+        auto& me = *v.magnetEngine;
+        me.oscillator = &v.bufferOsc->osc;
+        v.bufferOsc->sampleIndexOut = &r->sampleIndex;
+        me.magnets = p.magnets;
+        me.posModSlots = &p.posModSlots[0][0];
+        me.octaveMode12 = &p.octaveMode12;
+        me.octNegFM = &p.octNegFM;
+        me.phaseDelayFull = &p.phaseDelayFull;
+        me.router = r;
+        me.routerSampleIndex = &r->sampleIndex;
+        me.registry = reg;
+        me.isDisplayEngine = v.isDisplayVoice;
+        me.autoZoomEnabled = &p.autoZoomEnabled;
+        me.delayFeedbackLoop = &p.delayFeedbackLoop;
+        me.hardWallEnabled = &p.hardWallEnabled;
+        me.sameFormEnabled = &p.sameFormEnabled;
+        me.zoomOutRepeat = &p.zoomOutRepeat;
+        if (!v.isDisplayVoice && display != nullptr)
+        {
+            me.trajectoryX = &display->positionsX[0][0];
+            me.trajectoryY = &display->positionsY[0][0];
+        }
+    }
+
+    // Every voice plays one shape ("oscShape" 1 Sine ... 8 Buffer).
+    void setWaveform(int shape)
+    {
+        for (int i = 0; i < synth->getNumVoices(); ++i)
+            synth->getSynthVoice(i)->bufferOsc->osc.setWaveform(shape);
     }
 
     void setParameter(const char* id, float value)

@@ -28,6 +28,16 @@ std::vector<VoiceRole> activeVoices(const Synth& synth)
     return roles;
 }
 
+// Voices still held: active and not in their release.
+std::vector<VoiceRole> heldVoices(const Synth& synth)
+{
+    std::vector<VoiceRole> held;
+    for (const auto& r : activeVoices(synth))
+        if (synth.getSynthVoice(r.index)->envCompute->env1.stage != AdsrEnvelope::release)
+            held.push_back(r);
+    return held;
+}
+
 class SynthAllocationTest : public ProcessorTest
 {
 protected:
@@ -262,18 +272,22 @@ TEST_F(SynthAllocationTest, RepeatedNoteStartsFromTheOldVoicesLevel)
 
     synth().noteOn(1, 60, 0.8f);
     EXPECT_FLOAT_EQ(synth().startLevel, 0.6f);
-    // The old voice was released with tail-off; here its envelope has nothing
-    // left to sound, so it ended at once and the new note took its place.
-    const auto roles = activeVoices(synth());
-    ASSERT_EQ(roles.size(), 1u);
-    EXPECT_FLOAT_EQ(synth().getSynthVoice(roles[0].index)->envCompute->holdLevel, 0.6f);
+    // The old voice is released with tail-off and still sounds; the new one
+    // starts its envelope from the old one's level.
+    EXPECT_TRUE(first->isVoiceActive());
+    EXPECT_EQ(first->envCompute->env1.stage, AdsrEnvelope::release);
+    auto* second = synth().getSynthVoice(2);
+    ASSERT_TRUE(second->isVoiceActive());
+    EXPECT_FLOAT_EQ(second->envCompute->holdLevel, 0.6f);
+    ASSERT_EQ(processor->activeVoiceCount, 2);
+    EXPECT_EQ(processor->activeVoiceList[1], second);
 
     // A level at or below 0.001 sets no floor.
     synth().allNotesOff(0, false);
     synth().noteOn(1, 61, 0.8f);
     synth().getSynthVoice(1)->env1Level[2047] = 0.0005f;
     synth().noteOn(1, 61, 0.8f);
-    EXPECT_FLOAT_EQ(synth().getSynthVoice(1)->envCompute->holdLevel, 0.0f);
+    EXPECT_FLOAT_EQ(synth().getSynthVoice(2)->envCompute->holdLevel, 0.0f);
 }
 
 TEST_F(SynthAllocationTest, LayerVoicesFollowTheirAmountsOnHeldNotes)
@@ -298,13 +312,13 @@ TEST_F(SynthAllocationTest, LayerVoicesFollowTheirAmountsOnHeldNotes)
     synth().updateLayerVoices();
     EXPECT_EQ(activeVoices(synth()).size(), 3u);
 
-    // Switched off: the pan voices go exactly at the 94th block.
+    // Switched off: the pan voices are released exactly at the 94th block.
     rig->setParameter("pan12Detune", 0.0f);
     for (int block = 1; block < Synth::kLayerStopBlocks; ++block)
         synth().updateLayerVoices();
-    EXPECT_EQ(activeVoices(synth()).size(), 3u);
+    EXPECT_EQ(heldVoices(synth()).size(), 3u);
     synth().updateLayerVoices();
-    roles = activeVoices(synth());
+    roles = heldVoices(synth());
     ASSERT_EQ(roles.size(), 1u);
     EXPECT_TRUE(roles[0].key.isMain());
 }
@@ -322,15 +336,15 @@ TEST_F(SynthAllocationTest, SplitVoicesJoinAndLeaveHeldNotes)
     rig->setParameter("panSplit", 0.0f);
     for (int block = 0; block < Synth::kLayerStopBlocks - 1; ++block)
         synth().updateLayerVoices();
-    EXPECT_EQ(activeVoices(synth()).size(), 8u);
+    EXPECT_EQ(heldVoices(synth()).size(), 8u);
     synth().updateLayerVoices();
-    EXPECT_EQ(activeVoices(synth()).size(), 2u);
+    EXPECT_EQ(heldVoices(synth()).size(), 2u);
 
     // In 12-octave mode the split layers never join.
     processor->octaveMode12 = true;
     rig->setParameter("panSplit", 0.5f);
     synth().updateLayerVoices();
-    EXPECT_EQ(activeVoices(synth()).size(), 2u);
+    EXPECT_EQ(heldVoices(synth()).size(), 2u);
 }
 
 TEST_F(SynthAllocationTest, ActiveVoiceListKeepsTheNewestLastAndAtMostSixteen)
@@ -349,6 +363,31 @@ TEST_F(SynthAllocationTest, ActiveVoiceListKeepsTheNewestLastAndAtMostSixteen)
     EXPECT_EQ(processor->activeVoiceCount, 16);
     EXPECT_EQ(processor->activeVoiceList[15], third);
     EXPECT_EQ(processor->activeVoiceList[2], synth().getSynthVoice(4));
+}
+
+TEST_F(SynthAllocationTest, StopWithTailOffSoundsOnUntilTheRenderEndsTheNote)
+{
+    rig->setParameter("release", 0.05f);
+    synth().noteOn(1, 60, 0.8f);
+    auto* v = synth().getSynthVoice(1);
+    juce::AudioBuffer<float> out(2, 512);
+    out.clear();
+    v->renderNextBlock(out, 0, 512);
+
+    v->stopNote(0.0f, true);
+    EXPECT_TRUE(v->isVoiceActive());
+    EXPECT_EQ(processor->activeVoiceCount, 1);
+
+    int blocks = 0;
+    while (v->isVoiceActive() && blocks < 200)
+    {
+        v->renderNextBlock(out, 0, 512);
+        ++blocks;
+    }
+    EXPECT_FALSE(v->isVoiceActive());
+    EXPECT_GT(blocks, 1) << "the release takes a while";
+    EXPECT_EQ(processor->activeVoiceCount, 0);
+    EXPECT_EQ(v->env1Level[0], 0.0f);
 }
 
 TEST_F(SynthAllocationTest, StopWithoutTailOffUnlistsAndClearsAtOnce)
