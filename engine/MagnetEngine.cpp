@@ -133,7 +133,7 @@ void MagnetEngine::clearHistory(int m) noexcept
 }
 
 //==============================================================================
-float MagnetEngine::profileAt(const LiveMagnet& lm, float u) const noexcept
+__attribute__((always_inline)) inline float MagnetEngine::profileAt(const LiveMagnet& lm, float u) const noexcept
 {
     return lm.shapePerSample ? magnetProfile(u, lm.shape) : readMagnetProfileCurve(profileCurves[lm.m], u);
 }
@@ -213,7 +213,7 @@ void MagnetEngine::placeMagnet(const LiveMagnet& lm, const PassContext& ctx, Pas
     r.level = level;
 }
 
-inline float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept
+__attribute__((always_inline)) inline float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept
 {
     if (lm.fixedPlace)
     {
@@ -231,7 +231,11 @@ inline float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const P
     float d = std::fabs(ctx.rp - xT);
     if (!ctx.hardWall && d > 0.5f)
         d = 1.0f - d;
-    const float dn = sizeT > 0.0001f ? d / sizeT : 999.0f;
+    float dn;
+    if (lm.fixedShape)
+        dn = lm.invSizeT > 0.0f ? d * lm.invSizeT : 999.0f;
+    else
+        dn = sizeT > 0.0001f ? d / sizeT : 999.0f;
     r.dn = dn;
 
     float s = input;
@@ -241,11 +245,12 @@ inline float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const P
         if (std::fabs(lm.unfold) > 0.001f)
             u = unfoldDistance(ctx.rp - x, lm.size, lm.unfold);
 
-        const float f = magnetPull(
-            [&](float v) { return profileAt(lm, v); }, u, sizeT, lm.force, lm.polarity, lm.shape,
-            lm.resolution, lm.phase, lm.unfold, ctx.sameForm);
+        const PullShape ps = lm.fixedShape ? lm.pull
+                                           : makePullShape(lm.force, lm.polarity, lm.shape, lm.resolution, lm.phase,
+                                                           lm.unfold, sizeT, ctx.sameForm);
+        const float f = magnetPull([&](float v) { return profileAt(lm, v); }, ps, u, lm.force);
 
-        s = applyPull(s, level, f, lm.force, ctx.absoluteMix);
+        s = applyPull(s, level, f, ps.twoOverF, ctx.absoluteMix);
         if (std::fabs(lm.bend) > 0.001f)
             s = bendSample(s, lm.bend);
         if (lm.hasFx)
@@ -286,11 +291,13 @@ float MagnetEngine::magnetForceAt(int m, float position, float sample, float x, 
 
     const float* curve = profileCurves[m];
     const float shape = rec.shape;
+    const PullShape ps = makePullShape(force, rec.polarity, rec.shape, rec.resolution, rec.phase, rec.unfold, size,
+                                       sameForm);
     const float f = magnetPull(
-        [&](float v) { return shapePerSample ? magnetProfile(v, shape) : readMagnetProfileCurve(curve, v); }, u,
-        size, force, rec.polarity, rec.shape, rec.resolution, rec.phase, rec.unfold, sameForm);
+        [&](float v) { return shapePerSample ? magnetProfile(v, shape) : readMagnetProfileCurve(curve, v); }, ps, u,
+        force);
 
-    const float pulled = applyPull(sample, level, f, force, absoluteMix);
+    const float pulled = applyPull(sample, level, f, ps.twoOverF, absoluteMix);
     if (std::fabs(rec.bend) > 0.001f)
         return bendSample(pulled, rec.bend) - sample;
     return pulled - sample;
@@ -549,9 +556,9 @@ void MagnetEngine::process(float* buffer, int n)
         else
         {
             if (profiling)
-                runMainPath<false, true>(buffer, n, setup);
+                runBlockPath<true>(buffer, n, setup);
             else
-                runMainPath<false, false>(buffer, n, setup);
+                runBlockPath<false>(buffer, n, setup);
         }
 
         const auto loopEnd = profiling ? Clock::now() : Clock::time_point {};
@@ -708,11 +715,17 @@ void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*pe
                       || setup.centerYRec != nullptr || setup.zoomYRec != nullptr;
     ctx.verticalStages = setup.yCentre || setup.yZoom || setup.autoZoomOn;
 
-    // Magnets that stand still for the whole block are placed once.
+    // Without per-sample reads the force law's settings and the transformed
+    // size hold for the block, and magnets that stand still are placed once.
     if (!setup.perSample)
         for (int j = 0; j < setup.numLive; ++j)
         {
             LiveMagnet& lm = setup.live[j];
+            const float sizeT = ctx.magZoomOn ? std::max(ctx.magZoomFactor * lm.size, 0.0001f) : lm.size;
+            lm.fixedShape = true;
+            lm.invSizeT = sizeT > 0.0001f ? 1.0f / sizeT : 0.0f; // 0: reaches nothing
+            lm.pull = makePullShape(lm.force, lm.polarity, lm.shape, lm.resolution, lm.phase, lm.unfold, sizeT,
+                                    ctx.sameForm);
             if (lm.follows || lm.numPosMods > 0)
                 continue;
             PassResult r;
@@ -929,4 +942,169 @@ void MagnetEngine::processStereo(float* left, float* right, int numSamples)
         std::copy(left, left + m, subSourceBuffer);
     }
     subSourceCount = left != nullptr ? m : 0;
+}
+
+//==============================================================================
+// The main path when nothing is read per sample: the same stages in the same
+// per-sample order, but each magnet runs over a whole stretch of samples at a
+// time. That is the same result, because every stage of a magnet's pass
+// depends only on the oscillator's sample, its position and that magnet's own
+// state (its history, its effect gain), and the stages after the parallel sum
+// run afterwards sample by sample.
+template <bool Profiling>
+void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcept
+{
+    constexpr int stretch = 512;
+    float input[stretch], acc[stretch], pfs[stretch], rps[stretch];
+    double phases[stretch];
+    int32_t historyIndex[stretch];
+    uint8_t silenced[stretch];
+
+    PassContext ctx = setup.ctx;
+    ctx.centre = setup.centerX;
+    ctx.zoom = zoomFactor;
+    ctx.zoomOutFactor = zoomOut;
+    ctx.warp = warpStrength;
+
+    const int L = cycleLength;
+    const float fL = static_cast<float>(L);
+    const double incW = setup.incWrapped;
+    const float o = zoomOut;
+    const bool window = setup.xView && setup.zoomWindow && o > 0.0001f && o < 0.999f;
+    const float windowLow = 0.5f - 0.5f * o;
+    double p = setup.p0;
+
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int count = std::min(stretch, n - start);
+        [[maybe_unused]] Clock::time_point t0, t1, t2, t3, t4;
+        if constexpr (Profiling)
+            t0 = Clock::now();
+
+        // Phases, read positions, the zoom-out window and the noise before
+        // the magnets.
+        for (int j = 0; j < count; ++j)
+        {
+            const float pf = static_cast<float>(p);
+            int k = static_cast<int>(fL * pf);
+            historyIndex[j] = k >= L ? k - L : (k < 0 ? 0 : k);
+            phases[j] = p;
+            pfs[j] = pf;
+            float rp = pf;
+            uint8_t off = 0;
+            if (setup.xView)
+            {
+                rp = viewReadPosition(pf, ctx.centre, ctx.zoom, ctx.warp, o);
+                if (window)
+                {
+                    const float v = above(ctx.centre, 0.001f) ? centreShiftRemoved(pf, ctx.centre) : pf;
+                    const float u = (v - windowLow) / o;
+                    off = (u < 0.0f || u > 1.0f) ? 1 : 0;
+                }
+            }
+            rps[j] = rp;
+            silenced[j] = off;
+
+            float sample = buffer[start + j];
+            if (setup.noiseBefore)
+            {
+                const float a = -setup.noise;
+                if (a >= 0.001f)
+                {
+                    const int q = std::min(static_cast<int>(pf * 2047.0f), noiseTableSize - 1);
+                    sample = a * noiseTable[q < 0 ? 0 : q] + (1.0f - a) * sample;
+                }
+            }
+            input[j] = sample;
+            acc[j] = 0.0f;
+
+            p += incW;
+            if (p >= 1.0)
+                p -= 1.0;
+        }
+
+        if constexpr (Profiling)
+            t1 = Clock::now();
+
+        // The magnets, each over the whole stretch.
+        for (int m = 0; m < setup.numLive; ++m)
+        {
+            const LiveMagnet& lm = setup.live[m];
+            PassContext c = ctx;
+            for (int j = 0; j < count; ++j)
+            {
+                if (silenced[j] != 0)
+                    continue;
+                c.index = start + j;
+                c.p = phases[j];
+                c.pf = pfs[j];
+                c.rp = rps[j];
+                c.historyIndex = historyIndex[j];
+                PassResult r;
+                acc[j] += passMagnet(lm, input[j], c, r);
+            }
+        }
+
+        if (hasClusters)
+            for (int j = 0; j < count; ++j)
+                if (silenced[j] == 0 && start + j < clusterBufferLength)
+                    matchClusterLevels(start + j);
+
+        if constexpr (Profiling)
+            t2 = Clock::now();
+
+        for (int j = 0; j < count; ++j)
+        {
+            if (silenced[j] != 0)
+                continue;
+            float sample = input[j] + acc[j];
+            if (setup.straightenOn)
+                applyStraighten(sample, pfs[j], setup.straighten);
+            if (setup.anyAnchored)
+                applyAnchors(sample, rps[j], start + j);
+            if (setup.noiseAfter)
+            {
+                rngState = rngState * 1664525u + 1013904223u;
+                const float r = static_cast<float>(rngState & 0x7FFFFFFFu) * (1.0f / 2147483648.0f);
+                sample = (2.0f * r - 1.0f) * setup.noise + (1.0f - setup.noise) * sample;
+            }
+            acc[j] = sample;
+        }
+
+        if constexpr (Profiling)
+            t3 = Clock::now();
+
+        for (int j = 0; j < count; ++j)
+        {
+            if (silenced[j] != 0)
+            {
+                buffer[start + j] = 0.0f;
+                continue;
+            }
+            float sample = acc[j];
+            if (!isDisplayEngine)
+                sample = std::clamp(sample, -1.0f, 1.0f);
+            if (ctx.verticalStages)
+            {
+                ctx.index = start + j;
+                ctx.p = phases[j];
+                ctx.pf = pfs[j];
+                ctx.rp = rps[j];
+                applyVerticalStages(sample, ctx, setup);
+            }
+            buffer[start + j] = sample;
+        }
+
+        if constexpr (Profiling)
+        {
+            t4 = Clock::now();
+            setup.readTime += t1 - t0;
+            setup.magnetTime += t2 - t1;
+            setup.tailTime += t3 - t2;
+            setup.outputTime += t4 - t3;
+        }
+    }
+
+    if (routerSampleIndex != nullptr && n > 0)
+        *routerSampleIndex = blockOffset + n - 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MagnetEngineDetail.h"
 #include "engine/MagnetProfile.h"
 #include "engine/SignalNode.h"
 #include "processor/MagnetState.h"
@@ -171,6 +172,11 @@ public:
         // per sample).
         bool fixedPlace = false;
         float fixedX = 0.5f, fixedXT = 0.5f, fixedSizeT = 0.1f;
+        // Settings of the force law and the transformed size, when they hold
+        // for the whole block.
+        bool fixedShape = false;
+        float invSizeT = 10.0f;
+        magnet_detail::PullShape pull;
     };
 
     // What the stages of one magnet pass see of the current sample.
@@ -206,6 +212,8 @@ private:
                          float magZoom, float magCenter) noexcept;
     template <bool PerSample, bool Profiling>
     void runMainPath(float* buffer, int n, BlockSetup& setup) noexcept;
+    template <bool Profiling>
+    void runBlockPath(float* buffer, int n, BlockSetup& setup) noexcept;
 
     void placeMagnet(const LiveMagnet& lm, const PassContext& ctx, PassResult& r) const noexcept;
     float passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept;

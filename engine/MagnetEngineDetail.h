@@ -99,57 +99,86 @@ inline float unfoldDistance(float o, float size, float unfold) noexcept
     return std::min(std::fabs(q - unfold), 1.0f);
 }
 
-// The pull f of one magnet at profile distance u: profile, polarity ring,
-// phase blend and resolution. `profile` reads the magnet's force profile.
-template <typename Profile>
-inline float magnetPull(Profile&& profile, float u, float sizeT, float force, float polarity, float shape,
-                        float resolution, float phase, float unfold, bool sameForm) noexcept
+// What the force law needs of a magnet's settings, worked out once for as
+// long as they hold (a block, or one sample while they are modulated).
+struct PullShape
 {
-    float P;
+    bool ring = false;          // polarity turns the profile into a ring
+    float h = 0.0f, invRingSpan = 1.0f;
+    float blend = 0.0f;         // weight of the cosine bump (phase)
+    bool steps = false, gate = false;
+    float K = 1.0f, invK = 1.0f;
+    float gateLevel = 0.0f;     // |f| below this is cut by a negative resolution
+    float stepUnfold = 0.0f;    // resolution x |unfold| when unfold applies
+    bool stepRamp = false;      // sharp shape at full resolution: the step ramps up from the centre
+    float invShape = 0.0f;
+    float absShape = 0.0f;
+    float twoOverF = 0.0f;      // 2 / max(|force|, 0.001)
+};
+
+inline PullShape makePullShape(float force, float polarity, float shape, float resolution, float phase, float unfold,
+                               float sizeT, bool sameForm) noexcept
+{
+    PullShape ps;
     if (!sameForm && polarity >= 0.001f)
     {
-        const float h = polarity * 0.5f;
-        const float v = std::fabs(u - h) / std::max(1.0f - h, h);
-        P = profile(v);
+        ps.ring = true;
+        ps.h = polarity * 0.5f;
+        ps.invRingSpan = 1.0f / std::max(1.0f - ps.h, ps.h);
     }
-    else
-    {
-        P = profile(u);
-    }
-
-    const float w = std::min(2.0f * sizeT, 1.0f) * std::min(2.0f * std::fabs(phase), 1.0f);
-    if (w > 0.001f)
-        P = std::cos(u * 1.5707964f) * w + (1.0f - w) * P;
-
-    float f = P * force;
+    ps.blend = std::min(2.0f * sizeT, 1.0f) * std::min(2.0f * std::fabs(phase), 1.0f);
     const float r = resolution;
     if (r > 0.01f)
     {
+        ps.steps = true;
         // A modulated resolution beyond 1 would drive K to 0 and below.
-        const float K = std::max((1.0f - r) * 31.0f + 1.0f, 1.0f);
-        float q = std::max(std::floor(K * P + 0.5f) / K, 1.0f / K);
-        if (std::fabs(unfold) > 0.001f)
-        {
-            const float c = r * std::fabs(unfold);
-            q = (1.0f - c) * q + (1.0f - u) * c;
-        }
-        if (shape < -0.001f && r > 0.99f && u < std::fabs(shape))
-            q = q * u / std::fabs(shape);
-        f = q * force;
+        ps.K = std::max((1.0f - r) * 31.0f + 1.0f, 1.0f);
+        ps.invK = 1.0f / ps.K;
+        ps.stepUnfold = std::fabs(unfold) > 0.001f ? r * std::fabs(unfold) : 0.0f;
+        ps.stepRamp = shape < -0.001f && r > 0.99f;
+        ps.absShape = std::fabs(shape);
+        ps.invShape = ps.stepRamp ? 1.0f / ps.absShape : 0.0f;
     }
     else if (r < -0.01f)
     {
-        if (std::fabs(force) * std::max(polarity, 1.0f - polarity) * 0.98f * std::fabs(r) > std::fabs(f))
+        ps.gate = true;
+        ps.gateLevel = std::fabs(force) * std::max(polarity, 1.0f - polarity) * 0.98f * std::fabs(r);
+    }
+    ps.twoOverF = 2.0f / std::max(std::fabs(force), 0.001f);
+    return ps;
+}
+
+// The pull f of one magnet at profile distance u: profile, polarity ring,
+// phase blend and resolution. `profile` reads the magnet's force profile.
+template <typename Profile>
+inline float magnetPull(Profile&& profile, const PullShape& ps, float u, float force) noexcept
+{
+    float P = ps.ring ? profile(std::fabs(u - ps.h) * ps.invRingSpan) : profile(u);
+    if (ps.blend > 0.001f)
+        P = std::cos(u * 1.5707964f) * ps.blend + (1.0f - ps.blend) * P;
+
+    float f = P * force;
+    if (ps.steps)
+    {
+        float q = std::max(std::floor(ps.K * P + 0.5f) * ps.invK, ps.invK);
+        if (ps.stepUnfold != 0.0f)
+            q = (1.0f - ps.stepUnfold) * q + (1.0f - u) * ps.stepUnfold;
+        if (ps.stepRamp && u < ps.absShape)
+            q = q * u * ps.invShape;
+        f = q * force;
+    }
+    else if (ps.gate)
+    {
+        if (ps.gateLevel > std::fabs(f))
             f = 0.0f;
     }
     return f;
 }
 
 // Pulls s towards level by f (A = 0) or offsets it by the profile (A = 1).
-inline float applyPull(float s, float level, float f, float force, float A) noexcept
+inline float applyPull(float s, float level, float f, float twoOverF, float A) noexcept
 {
-    const float F = std::max(std::fabs(force), 0.001f);
-    return s + (level - s) * f * (1.0f - A) + (2.0f * f / F - 1.0f) * level * A;
+    return s + (level - s) * f * (1.0f - A) + (f * twoOverF - 1.0f) * level * A;
 }
 
 // Reshapes a whole sample along the quarter-circle curve (bend > 0) or its

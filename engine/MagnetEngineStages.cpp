@@ -5,6 +5,8 @@
 
 #include "engine/MagnetEngine.h"
 
+#include "engine/PreFilter.h"
+
 #include <cmath>
 
 void MagnetEngine::applyMagnetFx(float* /*sample*/, float /*amount*/, int /*type*/, float /*dn*/, float /*phase*/,
@@ -50,6 +52,14 @@ void MagnetEngine::applyVerticalStages(float& /*sample*/, const PassContext& /*c
 {
 }
 
-void MagnetEngine::runDisplayFilter(float* /*buffer*/, int /*n*/) noexcept
+void MagnetEngine::runDisplayFilter(float* buffer, int n) noexcept
 {
+    // The display voice runs its pre-filter over a captured cycle with the
+    // filter's fixed settings, so its registry link is lifted for the call.
+    if (displayFilter == nullptr || n <= 0)
+        return;
+    ParamRegistry* const link = displayFilter->registry;
+    displayFilter->registry = nullptr;
+    displayFilter->process(buffer, n);
+    displayFilter->registry = link;
 }
