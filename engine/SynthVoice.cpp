@@ -279,7 +279,7 @@ void SynthVoice::startNote(int midiNoteNumber, float newVelocity, juce::Synthesi
         if (pf != nullptr)
             pf->reset();
     for (auto& lfo : voiceLfos)
-        lfo.phase = 0.0;
+        lfo.resetPhase();
 
     samplesSinceStart = 0;
 
@@ -451,6 +451,20 @@ void SynthVoice::renderSubBlock(juce::AudioBuffer<float>& output, int offset, in
 
     std::fill(left, left + n, 0.0f);
     std::fill(right, right + n, 0.0f);
+
+    // Per-voice LFOs overwrite the shared rows for this voice's nodes. The
+    // LFO renders its samples from the start of the row; they are moved to the
+    // sub-block's block positions, where the nodes read them (the row's tail
+    // already repeats the last sample).
+    for (int k = 0; k < kNumLfos; ++k)
+    {
+        if (lfoPerVoice[k] == nullptr || lfoPerVoice[k]->load(std::memory_order_relaxed) <= 0.5f)
+            continue;
+        auto& lfo = voiceLfos[k];
+        lfo.process(n);
+        if (offset > 0 && lfo.output != nullptr)
+            std::memmove(lfo.output + offset, lfo.output, sizeof(float) * (size_t) n);
+    }
 
     if (bufferOsc != nullptr)
         bufferOsc->blockOffset = offset;
