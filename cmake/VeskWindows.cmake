@@ -15,6 +15,10 @@ endif()
 
 list(APPEND VESK_JUCE_DEFINITIONS JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
 
+# glibc's headers give M_PI and friends even in strict C++17; MinGW's only
+# with this, so code that builds on Linux keeps building here.
+list(APPEND VESK_JUCE_DEFINITIONS _USE_MATH_DEFINES)
+
 # The unit tests and benchmarks run on the build machine only; the Windows
 # build adds its own probe (tests/windows) instead.
 set(VESK_BUILD_TESTS OFF CACHE BOOL "Build the unit and hosted tests" FORCE)
