@@ -307,3 +307,37 @@ TEST_F(SynthVoiceRenderTest, PerVoiceLfoRowsFollowTheBlockPosition)
     w->renderNextBlock(out, 0, 100);
     EXPECT_FLOAT_EQ(lfo2.output[0], first);
 }
+
+TEST_F(SynthVoiceRenderTest, SplitVoiceRingModulatesWithTheMainVoicesCopy)
+{
+    // Renders a main voice (unless skipped) and then a split voice of the same
+    // note; returns the split voice's left channel and the main copy it saw.
+    auto renderSplit = [this](bool renderMainFirst, bool octNegFM, std::vector<float>& mainCopy) {
+        makeRig();
+        rig->setParameter("panSplit", -0.5f);
+        processor->octNegFM = octNegFM;
+        juce::AudioBuffer<float> mainOut(2, 256), splitOut(2, 256);
+        mainOut.clear();
+        splitOut.clear();
+        auto* main = startVoice(1, 60, 1.0f);
+        auto* split = startVoice(2, 60, 1.0f, { 0, 2, 0, 0 });
+        synth().primaryCount = 0; // as after the note-on
+        if (renderMainFirst)
+            main->renderNextBlock(mainOut, 0, 256);
+        mainCopy.assign(synth().primaryLeft, synth().primaryLeft + 256);
+        split->renderNextBlock(splitOut, 0, 256);
+        return std::vector<float>(splitOut.getReadPointer(0), splitOut.getReadPointer(0) + 256);
+    };
+
+    std::vector<float> copy, unused;
+    const auto plain = renderSplit(true, true, unused);
+    const auto ringed = renderSplit(true, false, copy);
+    const auto beforeMain = renderSplit(false, false, unused);
+    ASSERT_GT(rms(plain.data(), 256), 0.01);
+    ASSERT_GT(rms(copy.data(), 256), 0.05);
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_NEAR(ringed[i], plain[i] * 3.0f * copy[i], 1e-5) << i;
+        ASSERT_NEAR(beforeMain[i], plain[i], 1e-6) << "no main copy yet: no ring modulation";
+    }
+}
