@@ -12,7 +12,10 @@ void ModulatedParam::bind(const std::atomic<float>* raw, double sampleRate, int 
     rawValue = raw;
     targetIndex = target;
     span = maxValue - minValue;
-    holdSamples = static_cast<int32_t>(2.0 * sampleRate);
+    // A host's sample rate is outside input: a NaN or absurd rate must not
+    // turn into an undefined conversion.
+    const double hold = 2.0 * sampleRate;
+    holdSamples = hold >= 1.0 ? static_cast<int32_t>(std::min(hold, 1.0e9)) : 1;
     if (rawValue != nullptr)
         base = readRaw();
     value = base;

@@ -53,6 +53,13 @@ TEST_F(ModulatedParamTest, BindStoresRangeAndEntersIdle)
 
     p.bind(&raw, 44100.0, 301, router.get(), 0.0f, 1.0f);
     EXPECT_EQ(p.holdSamples, 88200);
+
+    // Nonsense rates still give a usable hold period.
+    for (double rate : { 0.0, -48000.0, std::nan(""), 1.0e300 })
+    {
+        p.bind(&raw, rate, 301, router.get(), 0.0f, 1.0f);
+        EXPECT_GE(p.holdSamples, 1) << rate;
+    }
 }
 
 TEST_F(ModulatedParamTest, UnmodulatedReadsReturnRawAndRefreshEvery4410IdleReads)
