@@ -46,31 +46,67 @@ void fillMagnetCurveTables(float* warp, float* unwarp, float* removeShift, float
         distance[j] = warpDistance(2.0f * std::fabs(d));
     }
 
+    // Each table gets plain loops over column ranges, split where the
+    // formulas change, so the compiler can vectorise them; every entry is
+    // computed with exactly the operations of the scalar formulas.
+    const float* c = column.data();
+    const float* f = distance.data();
+    const float* g = sign.data();
+    int lowBlendEnd = 0; // columns [0, lowBlendEnd) have c < 0.05
+    while (c[lowBlendEnd] < 0.05f)
+        ++lowBlendEnd;
+    int highBlendStart = curveTableColumns; // columns [highBlendStart, end) have c > 0.95
+    while (c[highBlendStart - 1] > 0.95f)
+        --highBlendStart;
+    int firstUpperHalf = 0; // first column with c >= 0.5
+    while (c[firstUpperHalf] < 0.5f)
+        ++firstUpperHalf;
+
     for (int i = 0; i < curveTableRows; ++i)
     {
         const float s = (static_cast<float>(i) * (1.0f / 512.0f)) * 2.0f - 1.0f;
         const float k = std::pow(5.0f, s);
         const float kInverse = std::pow(5.0f, -s);
-        const int row = i * curveTableColumns;
+        float* warpRow = warp + i * curveTableColumns;
+        float* unwarpRow = unwarp + i * curveTableColumns;
+        float* removeRow = removeShift + i * curveTableColumns;
+        float* applyRow = applyShift + i * curveTableColumns;
 
         for (int j = 0; j < curveTableColumns; ++j)
+            warpRow[j] = 0.5f + 0.5f * g[j] * f[j] / ((1.0f - f[j]) * k + f[j]);
+        // Blend into the identity near both ends so the ends stay put.
+        for (int j = 0; j < lowBlendEnd; ++j)
+            warpRow[j] = c[j] + (warpRow[j] - c[j]) * (c[j] / 0.05f);
+        for (int j = highBlendStart; j < curveTableColumns; ++j)
+            warpRow[j] = c[j] + (warpRow[j] - c[j]) * ((1.0f - c[j]) / 0.05f);
+
+        for (int j = 0; j < curveTableColumns; ++j)
+            unwarpRow[j] = 0.5f + 0.5f * g[j] * f[j] / ((1.0f - f[j]) * kInverse + f[j]);
+
+        const float b = std::clamp(s, -1.0f, 1.0f) * 0.5f + 0.5f;
+        if (b <= 0.0001f || b >= 0.9999f)
         {
-            const float c = column[j];
-            const float f = distance[j];
-            const float g = sign[j];
-
-            float h = 0.5f + 0.5f * g * f / ((1.0f - f) * k + f);
-            // Blend into the identity near both ends so the ends stay put.
-            if (c < 0.05f)
-                h = c + (h - c) * (c / 0.05f);
-            else if (c > 0.95f)
-                h = c + (h - c) * ((1.0f - c) / 0.05f);
-            warp[row + j] = h;
-
-            unwarp[row + j] = 0.5f + 0.5f * g * f / ((1.0f - f) * kInverse + f);
-            removeShift[row + j] = removeCentreShift(c, s);
-            applyShift[row + j] = applyCentreShift(c, s);
+            // The two end rows take the maps' own special cases.
+            for (int j = 0; j < curveTableColumns; ++j)
+            {
+                removeRow[j] = removeCentreShift(c[j], s);
+                applyRow[j] = applyCentreShift(c[j], s);
+            }
+            continue;
         }
+
+        int split = 0; // first column where b > c fails
+        while (split < curveTableColumns && b > c[split])
+            ++split;
+        for (int j = 0; j < split; ++j)
+            removeRow[j] = c[j] * 0.5f / b;
+        for (int j = split; j < curveTableColumns; ++j)
+            removeRow[j] = (c[j] - b) * 0.5f / (1.0f - b) + 0.5f;
+
+        for (int j = 0; j < firstUpperHalf; ++j)
+            applyRow[j] = 2.0f * c[j] * b;
+        for (int j = firstUpperHalf; j < curveTableColumns; ++j)
+            applyRow[j] = (c[j] - 0.5f) * 2.0f * (1.0f - b) + b;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/LookupTables.h"
+#include "engine/ViewCentre.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,21 @@ TEST(MagnetCurveTables, MiddleRowIsTheIdentity)
     }
     // The distance from the middle never drops below 1e-7.
     EXPECT_EQ(curveEntry(warpCurveTable, middle, 1024), 0.50000006f);
+}
+
+TEST(MagnetCurveTables, CentreShiftTablesHoldTheMaps)
+{
+    // Every entry equals the map it tabulates, bit for bit.
+    for (int i = 0; i < curveTableRows; ++i)
+    {
+        const float s = (static_cast<float>(i) / 512.0f) * 2.0f - 1.0f;
+        for (int j = 0; j < curveTableColumns; ++j)
+        {
+            const float c = static_cast<float>(j) / 2048.0f;
+            ASSERT_EQ(curveEntry(removeCentreShiftTable, i, j), removeCentreShift(c, s)) << i << "," << j;
+            ASSERT_EQ(curveEntry(applyCentreShiftTable, i, j), applyCentreShift(c, s)) << i << "," << j;
+        }
+    }
 }
 
 TEST(MagnetCurveTables, MiddleColumnStaysAtOneHalf)

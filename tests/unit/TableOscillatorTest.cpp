@@ -410,6 +410,16 @@ TEST(WarpReadPosition, WarpMatchesTheCurveTable)
             ASSERT_NEAR(warpReadPosition(c, 0.0f, 1.0f, k, 0.0f, true), warpCurveTable[row * curveTableColumns + j], 2.0e-6f)
                 << row << " " << j;
         }
+        // Within 5 % of either end the table fades the curve into the identity.
+        for (int j = 0; j < curveTableColumns; ++j)
+        {
+            const float c = j / 2048.0f;
+            if (c >= 0.05f && c <= 0.95f)
+                continue;
+            const float fade = c < 0.05f ? c / 0.05f : (1.0f - c) / 0.05f;
+            const float expected = c + (warpReadPosition(c, 0.0f, 1.0f, k, 0.0f, true) - c) * fade;
+            ASSERT_NEAR(warpCurveTable[row * curveTableColumns + j], expected, 2.0e-6f) << row << " " << j;
+        }
     }
 }
 
