@@ -25,6 +25,13 @@ inline float sweptCutoff(float exponent) noexcept
     return std::clamp(hz, 20.0f, 20000.0f);
 }
 
+// tanh through one exponential: the library's tanhf goes through expm1f and
+// costs several times as much; this form stays within 2e-7 of it everywhere.
+inline float tanhFast(float x) noexcept
+{
+    return 1.0f - 2.0f / (std::exp(2.0f * x) + 1.0f);
+}
+
 inline float microsSince(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration<float, std::micro>(to - from).count();
@@ -238,9 +245,9 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
                     sumR += formantRight[k].processSample(yr, bandSettings);
                 }
             }
-            yl = vowelMix * std::tanh(0.5f * sumL) + (1.0f - vowelMix) * yl;
+            yl = vowelMix * tanhFast(0.5f * sumL) + (1.0f - vowelMix) * yl;
             if constexpr (stereo)
-                yr = vowelMix * std::tanh(0.5f * sumR) + (1.0f - vowelMix) * yr;
+                yr = vowelMix * tanhFast(0.5f * sumR) + (1.0f - vowelMix) * yr;
         }
 
         left[i] = xl + (yl - xl) * wet.value;

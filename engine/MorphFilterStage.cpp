@@ -3,50 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace morphfilter;
+
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMinCutoff = 20.0;
-constexpr double kMaxCutoff = 20000.0;
-constexpr double kDenormalGuard = 1e-18;
-
-struct SectionOut
-{
-    double low, band, high;
-};
-
-// One trapezoidal state-variable section; the tiny constant keeps the
-// integrators away from denormal numbers.
-inline SectionOut runSection(double u, double& sa, double& sb, double c1, double c2, double c3,
-                             double damping) noexcept
-{
-    const double d = u - sb;
-    const double band = c1 * sa + c2 * d;
-    const double low = sb + c2 * sa + c3 * d;
-    sa = 2.0 * band - sa + kDenormalGuard;
-    sb = 2.0 * low - sb + kDenormalGuard;
-    return { low, band, u - damping * band - low };
-}
-
-inline double morphWithShortcuts(const SectionOut& s, double m) noexcept
-{
-    if (m <= 0.001)
-        return s.low;
-    if (m >= 0.999)
-        return s.high;
-    if (m <= 0.5)
-        return (1.0 - 2.0 * m) * s.low + 2.0 * m * s.band;
-    const double t = 2.0 * (m - 0.5);
-    return (1.0 - t) * s.band + t * s.high;
-}
-
-inline double morphPlain(const SectionOut& s, double m) noexcept
-{
-    if (m <= 0.5)
-        return (1.0 - 2.0 * m) * s.low + 2.0 * m * s.band;
-    const double t = 2.0 * (m - 0.5);
-    return (1.0 - t) * s.band + t * s.high;
-}
 
 inline void sectionCoefficients(double g, double damping, double& c1, double& c2, double& c3) noexcept
 {
@@ -54,19 +15,7 @@ inline void sectionCoefficients(double g, double damping, double& c1, double& c2
     c2 = g * c1;
     c3 = g * c2;
 }
-
-inline double limitCutoff(double hz, double sampleRate) noexcept
-{
-    if (std::isnan(hz))
-        return kMinCutoff;
-    return std::max(kMinCutoff, std::min(hz, maxFilterCutoff(sampleRate)));
-}
 } // namespace
-
-double maxFilterCutoff(double sampleRate) noexcept
-{
-    return std::min(0.45 * sampleRate, kMaxCutoff);
-}
 
 //==============================================================================
 void MorphFilterStage::configure(float resonance, float slopeDbPerOctave) noexcept
@@ -100,27 +49,10 @@ void MorphFilterStage::updateCoefficients(double fc) noexcept
     sectionCoefficients(static_cast<double>(amount2) * w, k, b1, b2, b3);
 }
 
-float MorphFilterStage::processSample(float x, const MorphSettings& settings) noexcept
+void MorphFilterStage::updateGain(float gainDb) noexcept
 {
-    const double fc = limitCutoff(static_cast<double>(settings.cutoff), sampleRate);
-    if (fc != cachedCutoff)
-        updateCoefficients(fc);
-
-    if (settings.gain != cachedGainDb)
-    {
-        cachedGainDb = settings.gain;
-        linearGain = settings.gain == 0.0f ? 1.0 : std::pow(10.0, static_cast<double>(settings.gain) / 20.0);
-    }
-
-    const double m = static_cast<double>(settings.morph);
-    const double u = static_cast<double>(x) * linearGain;
-    const double y1 = morphWithShortcuts(runSection(u, s1a, s1b, a1, a2, a3, k1), m);
-    if (amount2 <= 0.001f)
-        return static_cast<float>(y1);
-
-    const double y2 = morphWithShortcuts(runSection(y1, s2a, s2b, b1, b2, b3, k2), m);
-    const double w2 = static_cast<double>(amount2);
-    return static_cast<float>((1.0 - w2) * y1 + w2 * y2);
+    cachedGainDb = gainDb;
+    linearGain = gainDb == 0.0f ? 1.0 : std::pow(10.0, static_cast<double>(gainDb) / 20.0);
 }
 
 void MorphFilterStage::reset() noexcept

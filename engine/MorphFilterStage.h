@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // The instrument's state-variable filter building block (trapezoidal,
@@ -22,7 +24,60 @@ struct MorphSettings
 
 // Upper cutoff limit of every filter at a sample rate: 20 kHz, but never
 // closer to Nyquist than 0.45 x rate, where the bilinear warp stays stable.
-double maxFilterCutoff(double sampleRate) noexcept;
+inline double maxFilterCutoff(double sampleRate) noexcept
+{
+    return std::min(0.45 * sampleRate, 20000.0);
+}
+
+// The per-sample arithmetic, inline so that a node running several stages
+// side by side (two channels, three formants) lets them overlap.
+namespace morphfilter
+{
+struct SectionOut
+{
+    double low, band, high;
+};
+
+// One trapezoidal state-variable section; the tiny constant keeps the
+// integrators away from denormal numbers.
+inline SectionOut runSection(double u, double& sa, double& sb, double c1, double c2, double c3,
+                             double damping) noexcept
+{
+    const double d = u - sb;
+    const double band = c1 * sa + c2 * d;
+    const double low = sb + c2 * sa + c3 * d;
+    sa = 2.0 * band - sa + 1e-18;
+    sb = 2.0 * low - sb + 1e-18;
+    return { low, band, u - damping * band - low };
+}
+
+// Low-pass at 0, band-pass at 0.5, high-pass at 1, linear in between.
+inline double morphPlain(const SectionOut& s, double m) noexcept
+{
+    if (m <= 0.5)
+        return (1.0 - 2.0 * m) * s.low + 2.0 * m * s.band;
+    const double t = 2.0 * (m - 0.5);
+    return (1.0 - t) * s.band + t * s.high;
+}
+
+// The same with exact outputs at the ends (and for morphs beyond them).
+inline double morphWithShortcuts(const SectionOut& s, double m) noexcept
+{
+    if (m <= 0.001)
+        return s.low;
+    if (m >= 0.999)
+        return s.high;
+    return morphPlain(s, m);
+}
+
+// 20 Hz .. maxFilterCutoff(rate); NaN gives 20 Hz.
+inline double limitCutoff(double hz, double sampleRate) noexcept
+{
+    if (std::isnan(hz))
+        return 20.0;
+    return std::max(20.0, std::min(hz, maxFilterCutoff(sampleRate)));
+}
+} // namespace morphfilter
 
 class MorphFilterStage
 {
@@ -49,7 +104,24 @@ public:
     // Forces a coefficient update only when either actually changed.
     void configure(float resonance, float slopeDbPerOctave) noexcept;
 
-    float processSample(float x, const MorphSettings& settings) noexcept;
+    float processSample(float x, const MorphSettings& settings) noexcept
+    {
+        const double fc = morphfilter::limitCutoff(static_cast<double>(settings.cutoff), sampleRate);
+        if (fc != cachedCutoff)
+            updateCoefficients(fc);
+        if (settings.gain != cachedGainDb)
+            updateGain(settings.gain);
+
+        const double m = static_cast<double>(settings.morph);
+        const double u = static_cast<double>(x) * linearGain;
+        const double y1 = morphfilter::morphWithShortcuts(morphfilter::runSection(u, s1a, s1b, a1, a2, a3, k1), m);
+        if (amount2 <= 0.001f)
+            return static_cast<float>(y1);
+
+        const double y2 = morphfilter::morphWithShortcuts(morphfilter::runSection(y1, s2a, s2b, b1, b2, b3, k2), m);
+        const double w2 = static_cast<double>(amount2);
+        return static_cast<float>((1.0 - w2) * y1 + w2 * y2);
+    }
 
     // Clears the integrator states; coefficients stay.
     void reset() noexcept;
@@ -62,6 +134,7 @@ public:
 
 private:
     void updateCoefficients(double cutoffHz) noexcept;
+    void updateGain(float gainDb) noexcept;
 };
 
 // The same filter for owners that set cutoff, Q and morph directly and ask
