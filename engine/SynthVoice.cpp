@@ -520,7 +520,7 @@ void SynthVoice::renderSubBlock(juce::AudioBuffer<float>& output, int offset, in
     if (profiling)
         t3 = Clock::now();
 
-    runPreFilterStage(offset, n);
+    runPreFilterStage(n);
     if (profiling)
         t4 = Clock::now();
 
@@ -642,7 +642,7 @@ void SynthVoice::renderSubBlock(juce::AudioBuffer<float>& output, int offset, in
     }
 }
 
-void SynthVoice::runPreFilterStage(int offset, int n)
+void SynthVoice::runPreFilterStage(int n)
 {
     auto* main = getPreFilter();
     if (main == nullptr)
@@ -680,13 +680,14 @@ void SynthVoice::runPreFilterStage(int offset, int n)
 
     // Cluster 0's part rides the left channel and cluster 1's the right one,
     // each through its own filter state; the rest goes through the chain's.
-    const int m = std::min(n, ModRouter::bufferSize - offset);
-    const float* a = magnetEngine->clusterBuffers[0] + offset;
-    const float* b = magnetEngine->clusterBuffers[1] + offset;
+    // The engine fills its cluster buffers afresh on every call, at the
+    // sub-block index.
+    const float* a = magnetEngine->clusterBuffers[0];
+    const float* b = magnetEngine->clusterBuffers[1];
     for (int i = 0; i < n; ++i)
     {
-        clusterX[i] = i < m ? a[i] : 0.0f;
-        clusterY[i] = i < m ? b[i] : 0.0f;
+        clusterX[i] = a[i];
+        clusterY[i] = b[i];
         residualLeft[i] = left[i] - clusterX[i];
         residualRight[i] = right[i] - clusterY[i];
     }

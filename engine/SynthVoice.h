@@ -30,11 +30,11 @@ struct WaveFollower;
 // created on the audio thread.
 //
 // Position convention of a render: every buffer indexed by block position
-// (envelope buffers, router rows and sample index, LFO rows, cluster
-// buffers) is written and read at offset + i, where offset is the sub-block's
-// start within the host block and i the index within the sub-block. Buffers
-// that hold one sub-block (phaseRecord, the pre-filter marks, the main voice
-// copy) are indexed by i.
+// (envelope buffers, router rows and sample index, LFO rows) is written and
+// read at offset + i, where offset is the sub-block's start within the host
+// block and i the index within the sub-block. Buffers that hold one sub-block
+// (phaseRecord, the pre-filter marks, the magnet engine's cluster buffers,
+// the main voice copy) are indexed by i.
 class SynthVoice : public juce::SynthesiserVoice
 {
 public:
@@ -156,7 +156,7 @@ private:
     void updateFrequency(int numSamples);
     bool computeRingFlag() const noexcept;
     void renderSubBlock(juce::AudioBuffer<float>& output, int offset, int n, bool ringFlag, bool profiling);
-    void runPreFilterStage(int offset, int n);
+    void runPreFilterStage(int n);
     void renderDisplayVoice(juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
     void endNote();
     void removeFromActiveList() noexcept;
