@@ -4,12 +4,20 @@
 //   BM_MagnetEngineShaped/M     M magnets with polarity, phase blend, resolution,
 //                               unfold and bend, following the display engine's
 //                               trajectories as every sounding voice does
+//   BM_MagnetEngineModulated/M  the shaped case through the parameter registry,
+//                               with an LFO on every magnet's force, so those
+//                               records are read per sample
 //
 // The "ns_per_sample" counter is the time per output sample (printed in seconds
 // with an SI prefix, "25.1n" meaning 25.1 ns).
 
 #include "engine/MagnetEngine.h"
 #include "engine/TableOscillator.h"
+#include "processor/ModRouter.h"
+#include "processor/ParamRegistry.h"
+#include "processor/ParameterLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +87,32 @@ struct Rig
     }
 };
 
+// The instrument's parameter tree on a bare processor.
+class TreeHost : public juce::AudioProcessor
+{
+public:
+    TreeHost() : parameters(*this, nullptr, "PARAMETERS", createParameterLayout()) {}
+
+    const juce::String getName() const override { return "tree"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState parameters;
+};
+
 void report(benchmark::State& state)
 {
     state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSize,
@@ -102,5 +136,41 @@ void BM_MagnetEngineShaped(benchmark::State& state)
 }
 } // namespace
 
+void BM_MagnetEngineModulated(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    auto host = std::make_unique<TreeHost>();
+    auto router = std::make_unique<ModRouter>();
+    auto registry = std::make_unique<ParamRegistry>();
+    registry->prepare(host->parameters, 44100.0, router.get());
+
+    Rig rig(count, true);
+    rig.engine->registry = registry.get();
+    rig.engine->router = router.get();
+    rig.engine->routerSampleIndex = &router->sampleIndex;
+    for (int m = 0; m < count; ++m)
+    {
+        const juce::String n(m);
+        const MagnetState& ms = rig.magnets[m];
+        host->parameters.getRawParameterValue("magForce" + n)->store(ms.force);
+        host->parameters.getRawParameterValue("magSize" + n)->store(ms.size * 4.0f - 1.0f);
+        host->parameters.getRawParameterValue("magPolarity" + n)->store(ms.polarity * 2.0f - 1.0f);
+        host->parameters.getRawParameterValue("magShape" + n)->store(ms.shape);
+        host->parameters.getRawParameterValue("magPhase" + n)->store(ms.phase);
+        host->parameters.getRawParameterValue("magResolution" + n)->store(ms.resolution);
+        host->parameters.getRawParameterValue("magUnfold" + n)->store(ms.unfold);
+        host->parameters.getRawParameterValue("magBend" + n)->store(ms.bend);
+        router->addMapping(2, registry->magForce[m].targetIndex, 0.05f);
+    }
+    for (int i = 0; i < ModRouter::bufferSize; ++i)
+        router->sourceBuffers[2][i] = std::sin(0.003f * static_cast<float>(i));
+    rig.engine->noteOn(1.0f);
+    for (auto _ : state)
+        rig.block();
+    report(state);
+}
+
 BENCHMARK(BM_MagnetEngineBlock)->Arg(1)->Arg(8);
 BENCHMARK(BM_MagnetEngineShaped)->Arg(1)->Arg(8);
+BENCHMARK(BM_MagnetEngineModulated)->Arg(1)->Arg(8);

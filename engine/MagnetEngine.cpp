@@ -246,11 +246,11 @@ __attribute__((always_inline)) inline float MagnetEngine::passMagnet(const LiveM
             u = unfoldDistance(ctx.rp - x, lm.size, lm.unfold);
 
         const PullShape ps = lm.fixedShape ? lm.pull
-                                           : makePullShape(lm.force, lm.polarity, lm.shape, lm.resolution, lm.phase,
-                                                           lm.unfold, sizeT, ctx.sameForm);
+                                           : makePullShape(lm.polarity, lm.shape, lm.resolution, lm.phase, lm.unfold,
+                                                           sizeT, ctx.sameForm);
         const float f = magnetPull([&](float v) { return profileAt(lm, v); }, ps, u, lm.force);
 
-        s = applyPull(s, level, f, ps.twoOverF, ctx.absoluteMix);
+        s = applyPull(s, level, f, lm.force, ctx.absoluteMix);
         if (std::fabs(lm.bend) > 0.001f)
             s = bendSample(s, lm.bend);
         if (lm.hasFx)
@@ -262,8 +262,9 @@ __attribute__((always_inline)) inline float MagnetEngine::passMagnet(const LiveM
         applyEchoTaps(lm, ctx, r, s);
 
     const float change = s - input;
-    if (hasClusters && ctx.index < clusterBufferLength && (lm.cluster == 0 || lm.cluster == 1))
-        clusterBuffers[lm.cluster][ctx.index] += change;
+    const int at = blockOffset + ctx.index;
+    if (hasClusters && at >= 0 && at < clusterBufferLength && (lm.cluster == 0 || lm.cluster == 1))
+        clusterBuffers[lm.cluster][at] += change;
     return change;
 }
 
@@ -291,13 +292,12 @@ float MagnetEngine::magnetForceAt(int m, float position, float sample, float x, 
 
     const float* curve = profileCurves[m];
     const float shape = rec.shape;
-    const PullShape ps = makePullShape(force, rec.polarity, rec.shape, rec.resolution, rec.phase, rec.unfold, size,
-                                       sameForm);
+    const PullShape ps = makePullShape(rec.polarity, rec.shape, rec.resolution, rec.phase, rec.unfold, size, sameForm);
     const float f = magnetPull(
         [&](float v) { return shapePerSample ? magnetProfile(v, shape) : readMagnetProfileCurve(curve, v); }, ps, u,
         force);
 
-    const float pulled = applyPull(sample, level, f, ps.twoOverF, absoluteMix);
+    const float pulled = applyPull(sample, level, f, force, absoluteMix);
     if (std::fabs(rec.bend) > 0.001f)
         return bendSample(pulled, rec.bend) - sample;
     return pulled - sample;
@@ -373,7 +373,11 @@ void MagnetEngine::process(float* buffer, int n)
             hasClusters = true;
     if (hasClusters)
         for (auto& cb : clusterBuffers)
-            std::fill(cb, cb + std::min(n, static_cast<int>(clusterBufferLength)), 0.0f);
+        {
+            const int from = std::clamp(blockOffset, 0, static_cast<int32_t>(clusterBufferLength));
+            const int to = std::clamp(blockOffset + n, from, static_cast<int>(clusterBufferLength));
+            std::fill(cb + from, cb + to, 0.0f);
+        }
 
     BlockSetup setup;
     PassContext& ctx = setup.ctx;
@@ -453,10 +457,15 @@ void MagnetEngine::process(float* buffer, int n)
             ModulatedParam* recs[kNumMagnetParams];
             magnetRecords(*reg, m, recs);
             float v[kNumMagnetParams];
+            // Only records that modulation moves within the block are read
+            // per sample. A record that is merely marked dirty (by a note-on
+            // or a knob write) has no modulation: its block value is its value
+            // for the whole block, and eleven reads per magnet and sample
+            // would cost more than the magnets themselves.
             for (int k = 0; k < kNumMagnetParams; ++k)
             {
                 v[k] = recs[k]->getBlockValue();
-                if (isDirty(*recs[k]))
+                if (isDirty(*recs[k]) && recs[k]->isModulated())
                     perSampleRecs[m][k] = recs[k];
             }
             ms.force = v[kForce];
@@ -715,17 +724,27 @@ void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*pe
                       || setup.centerYRec != nullptr || setup.zoomYRec != nullptr;
     ctx.verticalStages = setup.yCentre || setup.yZoom || setup.autoZoomOn;
 
-    // Without per-sample reads the force law's settings and the transformed
-    // size hold for the block, and magnets that stand still are placed once.
+    // The force law's settings and the transformed size hold for the block
+    // unless one of them is modulated; the force alone may move without
+    // touching them. Magnets that stand still are placed once.
+    for (int j = 0; j < setup.numLive; ++j)
+    {
+        LiveMagnet& lm = setup.live[j];
+        const bool shapeMoves = setup.magZoomRec != nullptr || lm.perSample[kSize] || lm.perSample[kPolarity]
+                                || lm.perSample[kShape] || lm.perSample[kResolution] || lm.perSample[kPhase]
+                                || lm.perSample[kUnfold];
+        if (!shapeMoves)
+        {
+            const float sizeT = ctx.magZoomOn ? std::max(ctx.magZoomFactor * lm.size, 0.0001f) : lm.size;
+            lm.fixedShape = true;
+            lm.invSizeT = sizeT > 0.0001f ? 1.0f / sizeT : 0.0f; // 0: reaches nothing
+            lm.pull = makePullShape(lm.polarity, lm.shape, lm.resolution, lm.phase, lm.unfold, sizeT, ctx.sameForm);
+        }
+    }
     if (!setup.perSample)
         for (int j = 0; j < setup.numLive; ++j)
         {
             LiveMagnet& lm = setup.live[j];
-            const float sizeT = ctx.magZoomOn ? std::max(ctx.magZoomFactor * lm.size, 0.0001f) : lm.size;
-            lm.fixedShape = true;
-            lm.invSizeT = sizeT > 0.0001f ? 1.0f / sizeT : 0.0f; // 0: reaches nothing
-            lm.pull = makePullShape(lm.force, lm.polarity, lm.shape, lm.resolution, lm.phase, lm.unfold, sizeT,
-                                    ctx.sameForm);
             if (lm.follows || lm.numPosMods > 0)
                 continue;
             PassResult r;
@@ -871,8 +890,8 @@ void MagnetEngine::runMainPath(float* buffer, int n, BlockSetup& setup) noexcept
             }
             sample = input + acc;
 
-            if (hasClusters && i < clusterBufferLength)
-                matchClusterLevels(i);
+            if (hasClusters && blockOffset + i >= 0 && blockOffset + i < clusterBufferLength)
+                matchClusterLevels(blockOffset + i);
 
             if constexpr (Profiling)
                 t2 = Clock::now();
@@ -1047,8 +1066,11 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
 
         if (hasClusters)
             for (int j = 0; j < count; ++j)
-                if (silenced[j] == 0 && start + j < clusterBufferLength)
-                    matchClusterLevels(start + j);
+            {
+                const int at = blockOffset + start + j;
+                if (silenced[j] == 0 && at >= 0 && at < clusterBufferLength)
+                    matchClusterLevels(at);
+            }
 
         if constexpr (Profiling)
             t2 = Clock::now();

@@ -108,15 +108,14 @@ struct PullShape
     float blend = 0.0f;         // weight of the cosine bump (phase)
     bool steps = false, gate = false;
     float K = 1.0f, invK = 1.0f;
-    float gateLevel = 0.0f;     // |f| below this is cut by a negative resolution
+    float gateFactor = 0.0f;    // |f| below |force| x this is cut by a negative resolution
     float stepUnfold = 0.0f;    // resolution x |unfold| when unfold applies
     bool stepRamp = false;      // sharp shape at full resolution: the step ramps up from the centre
     float invShape = 0.0f;
     float absShape = 0.0f;
-    float twoOverF = 0.0f;      // 2 / max(|force|, 0.001)
 };
 
-inline PullShape makePullShape(float force, float polarity, float shape, float resolution, float phase, float unfold,
+inline PullShape makePullShape(float polarity, float shape, float resolution, float phase, float unfold,
                                float sizeT, bool sameForm) noexcept
 {
     PullShape ps;
@@ -142,9 +141,8 @@ inline PullShape makePullShape(float force, float polarity, float shape, float r
     else if (r < -0.01f)
     {
         ps.gate = true;
-        ps.gateLevel = std::fabs(force) * std::max(polarity, 1.0f - polarity) * 0.98f * std::fabs(r);
+        ps.gateFactor = std::max(polarity, 1.0f - polarity) * 0.98f * std::fabs(r);
     }
-    ps.twoOverF = 2.0f / std::max(std::fabs(force), 0.001f);
     return ps;
 }
 
@@ -169,16 +167,19 @@ inline float magnetPull(Profile&& profile, const PullShape& ps, float u, float f
     }
     else if (ps.gate)
     {
-        if (ps.gateLevel > std::fabs(f))
+        if (std::fabs(force) * ps.gateFactor > std::fabs(f))
             f = 0.0f;
     }
     return f;
 }
 
 // Pulls s towards level by f (A = 0) or offsets it by the profile (A = 1).
-inline float applyPull(float s, float level, float f, float twoOverF, float A) noexcept
+inline float applyPull(float s, float level, float f, float force, float A) noexcept
 {
-    return s + (level - s) * f * (1.0f - A) + (f * twoOverF - 1.0f) * level * A;
+    if (A == 0.0f)
+        return s + (level - s) * f;
+    const float F = std::max(std::fabs(force), 0.001f);
+    return s + (level - s) * f * (1.0f - A) + (2.0f * f / F - 1.0f) * level * A;
 }
 
 // Reshapes a whole sample along the quarter-circle curve (bend > 0) or its
