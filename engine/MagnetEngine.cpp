@@ -262,9 +262,8 @@ __attribute__((always_inline)) inline float MagnetEngine::passMagnet(const LiveM
         applyEchoTaps(lm, ctx, r, s);
 
     const float change = s - input;
-    const int at = blockOffset + ctx.index;
-    if (hasClusters && at >= 0 && at < clusterBufferLength && (lm.cluster == 0 || lm.cluster == 1))
-        clusterBuffers[lm.cluster][at] += change;
+    if (hasClusters && ctx.index < clusterBufferLength && (lm.cluster == 0 || lm.cluster == 1))
+        clusterBuffers[lm.cluster][ctx.index] += change;
     return change;
 }
 
@@ -373,11 +372,7 @@ void MagnetEngine::process(float* buffer, int n)
             hasClusters = true;
     if (hasClusters)
         for (auto& cb : clusterBuffers)
-        {
-            const int from = std::clamp(blockOffset, 0, static_cast<int32_t>(clusterBufferLength));
-            const int to = std::clamp(blockOffset + n, from, static_cast<int>(clusterBufferLength));
-            std::fill(cb + from, cb + to, 0.0f);
-        }
+            std::fill(cb, cb + std::min(n, static_cast<int>(clusterBufferLength)), 0.0f);
 
     BlockSetup setup;
     PassContext& ctx = setup.ctx;
@@ -890,8 +885,8 @@ void MagnetEngine::runMainPath(float* buffer, int n, BlockSetup& setup) noexcept
             }
             sample = input + acc;
 
-            if (hasClusters && blockOffset + i >= 0 && blockOffset + i < clusterBufferLength)
-                matchClusterLevels(blockOffset + i);
+            if (hasClusters && i < clusterBufferLength)
+                matchClusterLevels(i);
 
             if constexpr (Profiling)
                 t2 = Clock::now();
@@ -1066,11 +1061,8 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
 
         if (hasClusters)
             for (int j = 0; j < count; ++j)
-            {
-                const int at = blockOffset + start + j;
-                if (silenced[j] == 0 && at >= 0 && at < clusterBufferLength)
-                    matchClusterLevels(at);
-            }
+                if (silenced[j] == 0 && start + j < clusterBufferLength)
+                    matchClusterLevels(start + j);
 
         if constexpr (Profiling)
             t2 = Clock::now();

@@ -88,9 +88,8 @@ public:
     int32_t cycleLength = 0;
     float wave[maxCycleLength] {};
     float waveCopy[maxCycleLength] {};
-    // Indexed by block position (blockOffset + sample of the call), like every
-    // other per-sample buffer the voice hands between its nodes; positions
-    // from 2048 on are not kept.
+    // Indexed by the sample's position in the current call (not the block
+    // position), filled afresh on every call.
     float clusterBuffers[3][clusterBufferLength] {};
     bool hasClusters = false;
     float harmonicGain[kNumMagnets];

@@ -357,16 +357,11 @@ TEST(MagnetEngine, ClusterFilterHidesOtherClustersAndClearsTheirHistory)
     EXPECT_NE(rig.render(input), input);
     EXPECT_TRUE(rig.engine->hasClusters);
     // The whole change of a cluster-1 magnet is its cluster's share, kept at
-    // the sample's position in the audio block.
+    // the sample's position in the call, wherever the call sits in the block.
+    rig.engine->blockOffset = 1024;
     const auto out = rig.render(input);
     EXPECT_NEAR(rig.engine->clusterBuffers[1][256], out[256] - input[256], 1e-6f);
-    rig.engine->blockOffset = 1024;
-    const auto later = rig.render(input);
-    EXPECT_NEAR(rig.engine->clusterBuffers[1][1024 + 256], later[256] - input[256], 1e-6f);
-    EXPECT_NEAR(rig.engine->clusterBuffers[1][256], out[256] - input[256], 1e-6f); // other positions stay
-    rig.engine->blockOffset = 1900; // runs past the 2048 kept positions
-    rig.render(input);
-    EXPECT_EQ(rig.engine->clusterBuffers[0][2047], 0.0f);
+    EXPECT_EQ(rig.engine->clusterBuffers[1][1024 + 256], 0.0f);
 }
 
 TEST(MagnetEngine, BlockValuesAndActivityFlagsArePublished)
