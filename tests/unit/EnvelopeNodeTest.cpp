@@ -119,3 +119,30 @@ TEST(EnvelopeNode, NonFiniteGainSilences)
     for (float s : buffer)
         EXPECT_EQ(s, 0.0f);
 }
+
+// A modulated depth is read at the block position too: depth 0 before 1024,
+// 1 from there on.
+TEST(EnvelopeNode, ModulatedDepthReadAtBlockPosition)
+{
+    EngineParams params;
+    params.set("envDepth", 0.0f);
+    params.modulate(params.registry->envDepth, ModRouter::lfo1, 0.5f, [](int p) { return p < 1024 ? 0.0f : 1.0f; });
+    const std::vector<float> levels(2048, 0.8f);
+    AdsrEnvelope env;
+    env.noteOn();
+    EnvelopeNode node;
+    node.registry = params.registry.get();
+    node.levelBuffer = levels.data();
+    node.envelope = &env;
+    node.noteOn(1.0f);
+
+    for (const int offset : { 1024, 0 })
+    {
+        std::vector<float> buffer(256, 1.0f);
+        node.sampleOffset = offset;
+        node.process(buffer.data(), 256);
+        const float expected = offset >= 1024 ? 0.8f : 0.0f;
+        EXPECT_FLOAT_EQ(buffer[0], expected) << offset;
+        EXPECT_FLOAT_EQ(buffer[255], expected) << offset;
+    }
+}

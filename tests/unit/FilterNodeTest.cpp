@@ -263,3 +263,42 @@ TEST(FilterNode, WithoutRegistryTheCutoffSitsAt20Hz)
     EXPECT_LT(db, -60.0);
     EXPECT_EQ(node.mainLeft.cachedCutoff, 20.0);
 }
+
+// A modulated cutoff knob is read per sample at the block position, as the
+// envelope row is: the same sub-block meets a closed filter at position 0
+// and an open one at 1024, where the modulation opens it.
+TEST(FilterNode, ModulatedCutoffReadAtBlockPosition)
+{
+    const double rate = 44100.0;
+    FilterRig rig(rate);
+    rig.params.set("filterCutoff", 0.0f);
+    rig.params.modulate(rig.params.registry->filterCutoff, ModRouter::lfo1, 1.0f,
+                        [](int p) { return p < 1024 ? 0.0f : 1.0f; });
+
+    std::vector<float> dry(512);
+    for (size_t i = 0; i < dry.size(); ++i)
+        dry[i] = 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * static_cast<float>(i) / static_cast<float>(rate));
+
+    struct Case
+    {
+        int offset;
+        bool open;
+    };
+    for (const Case c : { Case { 1024, true }, Case { 0, false } })
+    {
+        rig.node.reset();
+        auto left = dry, right = dry;
+        rig.node.sampleOffset = c.offset;
+        rig.node.processStereo(left.data(), right.data(), 512);
+        double error = 0.0, peak = 0.0;
+        for (size_t i = 100; i < 512; ++i)
+        {
+            error = std::max(error, static_cast<double>(std::abs(left[i] - dry[i])));
+            peak = std::max(peak, static_cast<double>(std::abs(right[i])));
+        }
+        if (c.open)
+            EXPECT_LT(error, 0.05) << c.offset;
+        else
+            EXPECT_LT(peak, 0.01) << c.offset;
+    }
+}

@@ -73,7 +73,7 @@ TEST(PreFilter, DryWetZeroOrNoActiveStepPassesUntouched)
 TEST(PreFilter, ActiveNodeClipsToUnitRange)
 {
     PreFilter f;
-        setUp(f, 44100.0, { 0.0f, 0.0f, 1.0f, 0.0f, 1.0f }); // high-pass at the top
+    setUp(f, 44100.0, { 0.0f, 0.0f, 1.0f, 0.0f, 1.0f }); // high-pass at the top
     std::vector<float> left(64, 0.0f), right(64, 0.0f);
     for (size_t i = 0; i < 64; ++i)
         left[i] = right[i] = (i % 2 == 0) ? 1.5f : -1.5f;
@@ -109,7 +109,7 @@ TEST_P(PreFilterCycleSkip, MutesTheStatedParts)
 {
     const auto c = GetParam();
     PreFilter f;
-        setUp(f, 44000.0, { c.skip, 0.0f, 0.0f, 0.0f, 1.0f }, 440.0f);
+    setUp(f, 44000.0, { c.skip, 0.0f, 0.0f, 0.0f, 1.0f }, 440.0f);
     const int cycles = static_cast<int>(c.cycles.size());
     std::vector<float> left(static_cast<size_t>(100 * cycles), 0.5f), right = left;
     renderStereo(f, left, right);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PreFilter, SkippedSamplesKeepTheDrySignalAtPartialMix)
 {
     PreFilter f;
-        setUp(f, 44000.0, { 1.0f, 0.0f, 0.0f, 0.0f, 0.25f }, 440.0f);
+    setUp(f, 44000.0, { 1.0f, 0.0f, 0.0f, 0.0f, 0.25f }, 440.0f);
     std::vector<float> left(200, 0.8f), right = left;
     renderStereo(f, left, right);
     EXPECT_FLOAT_EQ(left[50], 0.8f);
@@ -157,7 +157,7 @@ TEST(PreFilter, SkippedSamplesKeepTheDrySignalAtPartialMix)
 TEST(PreFilter, FullCurvatureLimitsTheBendOfASquareWave)
 {
     PreFilter f;
-        setUp(f, 44100.0, { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f }, 220.0f);
+    setUp(f, 44100.0, { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f }, 220.0f);
     std::vector<float> left(2000), right(2000);
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = right[i] = ((i / 100) % 2 == 0) ? 0.5f : -0.5f;
@@ -174,7 +174,7 @@ TEST(PreFilter, FullCurvatureLimitsTheBendOfASquareWave)
 TEST(PreFilter, SmallCurvatureLeavesALowSineUntouched)
 {
     PreFilter f;
-        setUp(f, 44100.0, { 0.0f, 0.01f, 0.0f, 0.0f, 1.0f }, 110.0f);
+    setUp(f, 44100.0, { 0.0f, 0.01f, 0.0f, 0.0f, 1.0f }, 110.0f);
     std::vector<float> left(1000), right(1000);
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = right[i] = 0.5f * std::sin(2.0f * 3.14159265f * 110.0f * static_cast<float>(i) / 44100.0f);
@@ -186,10 +186,10 @@ TEST(PreFilter, SmallCurvatureLeavesALowSineUntouched)
 TEST(PreFilter, FullyClosedCutoffIsTwelveDbLowPassAt200Hz)
 {
     PreFilter f;
-        setUp(f, 48000.0, { 0.0f, 0.0f, -1.0f, 0.0f, 1.0f });
+    setUp(f, 48000.0, { 0.0f, 0.0f, -1.0f, 0.0f, 1.0f });
     EXPECT_NEAR(gainDb(f, 200.0, 48000.0), -6.02, 0.05);
     PreFilter g;
-        setUp(g, 48000.0, { 0.0f, 0.0f, -1.0f, 0.0f, 1.0f });
+    setUp(g, 48000.0, { 0.0f, 0.0f, -1.0f, 0.0f, 1.0f });
     EXPECT_LT(gainDb(g, 1600.0, 48000.0), -30.0);
 }
 
@@ -212,7 +212,7 @@ TEST(PreFilter, CutoffFadesInOverTheFirstFivePercent)
     // At 0.02 the high-pass (5 x 4000^0.02 Hz, run at the stage's 20 Hz floor)
     // is mixed in at 40 %: at its cutoff the output is 0.6 + 0.4 x (-6 dB).
     PreFilter f;
-        setUp(f, 48000.0, { 0.0f, 0.0f, 0.02f, 0.0f, 1.0f });
+    setUp(f, 48000.0, { 0.0f, 0.0f, 0.02f, 0.0f, 1.0f });
     const double expected = 20.0 * std::log10(std::abs(std::complex<double>(0.6, 0.0)
                                                        + 0.4 * std::complex<double>(-1.0, 0.0)
                                                              / std::complex<double>(0.0, 2.0)));
@@ -225,7 +225,7 @@ TEST(PreFilter, StableAtLowSampleRates)
         for (float cutoff : { -0.0002f, 1.0f })
         {
             PreFilter f;
-        setUp(f, rate, { 0.0f, 0.0f, cutoff, 1.0f, 1.0f });
+            setUp(f, rate, { 0.0f, 0.0f, cutoff, 1.0f, 1.0f });
             std::vector<float> left(static_cast<size_t>(rate)), right(left.size());
             uint32_t seed = 7;
             for (size_t i = 0; i < left.size(); ++i)
@@ -268,9 +268,9 @@ TEST(PreFilter, ModulatedSettingReadAtBlockPosition)
 TEST(PreFilter, OneBufferForBothChannelsIsFilteredOnce)
 {
     PreFilter a;
-        setUp(a, 44100.0, { 0.0f, 0.0f, -0.5f, 0.3f, 1.0f });
+    setUp(a, 44100.0, { 0.0f, 0.0f, -0.5f, 0.3f, 1.0f });
     PreFilter b;
-        setUp(b, 44100.0, { 0.0f, 0.0f, -0.5f, 0.3f, 1.0f });
+    setUp(b, 44100.0, { 0.0f, 0.0f, -0.5f, 0.3f, 1.0f });
     std::vector<float> shared(512), left(512), right(512);
     for (size_t i = 0; i < 512; ++i)
         shared[i] = left[i] = right[i] = 0.5f * std::sin(0.3f * static_cast<float>(i));
@@ -282,9 +282,67 @@ TEST(PreFilter, OneBufferForBothChannelsIsFilteredOnce)
 TEST(PreFilter, LongDisplayCallsKeepMarksInBounds)
 {
     PreFilter f;
-        setUp(f, 44100.0, { 0.3f, 0.5f, 0.0f, 0.0f, 1.0f }, 65.41f);
+    setUp(f, 44100.0, { 0.3f, 0.5f, 0.0f, 0.0f, 1.0f }, 65.41f);
     std::vector<float> cycle(2048, 0.25f);
     f.process(cycle.data(), 2048);
     for (float m : f.marks)
         EXPECT_EQ(m, 0.0f);
+}
+
+struct MonoCurvatureCase
+{
+    float curvature;
+    float share; // how much of the stereo path's bend limit the one-channel path applies
+};
+
+class PreFilterMonoCurvature : public ::testing::TestWithParam<MonoCurvatureCase>
+{
+};
+
+// The one-channel (display) path fades the curvature in over the lower half
+// of the knob by (2c)^2; the stereo path applies it in full.
+TEST_P(PreFilterMonoCurvature, FadesInOverTheLowerHalf)
+{
+    const auto c = GetParam();
+    PreFilter mono, stereo;
+    setUp(mono, 44100.0, { 0.0f, c.curvature, 0.0f, 0.0f, 1.0f }, 220.0f);
+    setUp(stereo, 44100.0, { 0.0f, c.curvature, 0.0f, 0.0f, 1.0f }, 220.0f);
+    std::vector<float> input(1024), single(1024), left(1024), right(1024);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = single[i] = left[i] = right[i] = ((i / 100) % 2 == 0) ? 0.1f : -0.1f;
+    mono.process(single.data(), 512);
+    mono.process(single.data() + 512, 512);
+    renderStereo(stereo, left, right);
+
+    double limited = 0.0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_LT(std::abs(left[i]), 1.0f) << i; // the clip must not act here
+        EXPECT_NEAR(single[i] - input[i], c.share * (left[i] - input[i]), 1e-6f) << i;
+        limited = std::max(limited, static_cast<double>(std::abs(left[i] - input[i])));
+    }
+    EXPECT_GT(limited, 0.02); // the limit really bent the edges
+}
+
+INSTANTIATE_TEST_SUITE_P(PreFilter, PreFilterMonoCurvature,
+                         ::testing::Values(MonoCurvatureCase { 0.1f, 0.04f }, MonoCurvatureCase { 0.25f, 0.25f },
+                                           MonoCurvatureCase { 0.5f, 1.0f }, MonoCurvatureCase { 0.9f, 1.0f }));
+
+// A modulated cutoff can reach below the knob's end: the low-pass then runs
+// at the stage's 20 Hz floor and the level falls by (fc / 20)^2 instead.
+TEST(PreFilter, LowPassBelowTwentyHertzLowersTheLevel)
+{
+    const double rate = 48000.0, tone = 5.0;
+    const float u = -1.6f;
+    const double fc = 200.0 * std::pow(100.0, static_cast<double>(u) + 1.0); // about 12.6 Hz
+    PreFilter f;
+    setUp(f, rate, { 0.0f, 0.0f, u, 0.0f, 1.0f });
+
+    // The 12 dB stage at 20 Hz, Q 0.5, through the bilinear warp.
+    const double pi = 3.14159265358979323846;
+    const double w = std::tan(pi * tone / rate) / std::tan(pi * 20.0 / rate);
+    const double stage = 1.0 / std::abs(std::complex<double>(1.0 - w * w, 2.0 * w));
+    const double expected = 20.0 * std::log10(stage * (fc / 20.0) * (fc / 20.0));
+    EXPECT_NEAR(gainDb(f, tone, rate), expected, 0.05);
+    EXPECT_EQ(f.lowPassLeft.cachedCutoff, 20.0);
 }
