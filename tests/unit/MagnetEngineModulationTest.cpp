@@ -163,3 +163,35 @@ TEST_F(MagnetEngineModulation, PositionModulationFromAVoiceSourceMovesTheMagnet)
     EXPECT_NEAR(out[128], 1.0f, 1e-5f);
     EXPECT_NEAR(out[256], 0.0f, 1e-6f);
 }
+
+TEST_F(MagnetEngineModulation, NegativeNoiseLayerBlendsTheFixedNoiseCycleInBeforeTheMagnets)
+{
+    set("noiseLayer", -0.5f);
+    const auto out = rig.render(EngineRig::constant(0.2f));
+    for (const int i : { 0, 100, 333, 511 })
+    {
+        const int k = static_cast<int>(static_cast<float>(i) / EngineRig::cycle * 2047.0f);
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], 0.5f * rig.engine->noiseTable[k] + 0.5f * 0.2f) << i;
+    }
+    EXPECT_TRUE(rig.engine->gates[6]);
+    EXPECT_FALSE(rig.engine->gates[5]);
+    // The same noise every time: the cycle repeats exactly.
+    EXPECT_EQ(rig.render(EngineRig::constant(0.2f)), out);
+}
+
+TEST_F(MagnetEngineModulation, PositiveNoiseLayerIsFreshNoiseAfterTheMagnets)
+{
+    set("noiseLayer", 1.0f);
+    const auto a = rig.render(EngineRig::constant(0.2f));
+    const auto b = rig.render(EngineRig::constant(0.2f));
+    EXPECT_NE(a, b);
+    float lo = 1.0f, hi = -1.0f;
+    for (float v : a)
+    {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    EXPECT_LT(lo, -0.5f);
+    EXPECT_GT(hi, 0.5f);
+    EXPECT_TRUE(rig.engine->gates[5]);
+}
