@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -332,6 +333,45 @@ TEST(FreezeBufferState, ResetClearsPositionsAndChannels)
     EXPECT_EQ(freeze->loopStartBufPos.load(), 0);
     EXPECT_FALSE(freeze->playing);
     EXPECT_EQ(std::count(freeze->left.begin(), freeze->left.end(), 0.0f), FreezeBuffer::capacity);
+}
+
+TEST(FreezeBufferThreads, RestoresWhileTheAudioThreadPlaysKeepEveryIndexInTheLoop)
+{
+    auto freeze = preparedBuffer(1000.0);
+    std::atomic<bool> done { false };
+    std::thread restorer([&]
+    {
+        const float data[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
+        const auto text = juce::MemoryBlock(data, sizeof(data)).toBase64Encoding();
+        for (int i = 0; !done.load(); ++i)
+        {
+            juce::ValueTree tree("PARAMETERS");
+            tree.setProperty("freezeActive", i % 2 == 0, nullptr);
+            tree.setProperty("freezeBars", i % 5, nullptr);
+            tree.setProperty("freezeLoopStartBufPos", i * 7919, nullptr);
+            tree.setProperty("freezeWritePos", i * 104729, nullptr);
+            tree.setProperty("freezeBufL", text, nullptr);
+            tree.setProperty("freezeBufR", text, nullptr);
+            freeze->loadState(tree);
+        }
+    });
+
+    FakePlayHead host;
+    host.loop(0.0, 4.0);
+    juce::AudioBuffer<float> out(2, 64);
+    std::vector<float> in(64, 0.1f);
+    for (int block = 0; block < 4000; ++block)
+    {
+        host.set(block * 0.128, block % 3 != 0);
+        if (freeze->updateTransport(&host))
+            freeze->renderFrozen(out);
+        else
+            freeze->pushBlock(in.data(), nullptr, 64);
+        const float p = freeze->playPosition.load();
+        ASSERT_TRUE(p >= 0.0f && p <= 1.0f) << block;
+    }
+    done = true;
+    restorer.join();
 }
 
 TEST(FreezeBase64, DecodesWhatTheFrameworkEncodes)
