@@ -106,16 +106,6 @@ int ModRouter::getNumMappings(int target) const noexcept
     return n;
 }
 
-ModMapping* ModRouter::getMappings(int target) noexcept
-{
-    return inRange(target, numTargets) ? mappings[target] : nullptr;
-}
-
-const ModMapping* ModRouter::getMappings(int target) const noexcept
-{
-    return inRange(target, numTargets) ? mappings[target] : nullptr;
-}
-
 void ModRouter::setSourceValue(int source, float value) noexcept
 {
     if (inRange(source, numSources))

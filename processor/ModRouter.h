@@ -85,8 +85,14 @@ public:
     void removeSource(int source) noexcept;
     void clearAll() noexcept;
     int getNumMappings(int target) const noexcept;
-    ModMapping* getMappings(int target) noexcept;
-    const ModMapping* getMappings(int target) const noexcept;
+    ModMapping* getMappings(int target) noexcept
+    {
+        return static_cast<unsigned>(target) < static_cast<unsigned>(numTargets) ? mappings[target] : nullptr;
+    }
+    const ModMapping* getMappings(int target) const noexcept
+    {
+        return static_cast<unsigned>(target) < static_cast<unsigned>(numTargets) ? mappings[target] : nullptr;
+    }
 
     void setSourceValue(int source, float value) noexcept;
     float getSourceValue(int source) const noexcept;
