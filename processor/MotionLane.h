@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -20,3 +22,13 @@ struct MotionLane
 };
 
 constexpr int kNumMotionLanes = 8;
+
+// Longest path a saved lane may bring back; a recording at the editor's frame
+// rate stays far below it, so only a damaged or hostile state reaches it.
+constexpr int kMaxMotionLanePoints = 65536;
+
+// Appends one "MotionCapture" child to root for every lane worth keeping.
+void saveMotionCapture(const MotionLane lanes[kNumMotionLanes], juce::XmlElement& root);
+
+// Empties all lanes, then fills them from root's "MotionCapture" children.
+void loadMotionCapture(MotionLane lanes[kNumMotionLanes], const juce::XmlElement& root);

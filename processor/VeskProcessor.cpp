@@ -90,32 +90,3 @@ int VeskProcessor::getCurrentProgram() { return 0; }
 void VeskProcessor::setCurrentProgram(int) {}
 const juce::String VeskProcessor::getProgramName(int) { return {}; }
 void VeskProcessor::changeProgramName(int, const juce::String&) {}
-
-juce::ValueTree VeskProcessor::getFullState()
-{
-    return parameters.copyState();
-}
-
-void VeskProcessor::restoreFullState(const juce::ValueTree& tree)
-{
-    // Silence first, so the blocks around the swap are muted.
-    restoreMuteBlocks.store(kRestoreMuteBlocks, std::memory_order_relaxed);
-    restoring.store(true, std::memory_order_relaxed);
-    parameters.replaceState(tree);
-}
-
-void VeskProcessor::getStateInformation(juce::MemoryBlock& destData)
-{
-    if (auto xml = getFullState().createXml())
-        copyXmlToBinary(*xml, destData);
-}
-
-void VeskProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
-        return;
-
-    restoreFullState(juce::ValueTree::fromXml(*xml));
-    stateRestored.store(true);
-}

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/EffectsChain.h"
 #include "engine/MagnetInteraction.h"
 #include "processor/LfoEngine.h"
 #include "processor/MacroTypes.h"
@@ -95,6 +96,18 @@ public:
     // Whole-state tree: the parameter tree plus everything the processor adds.
     juce::ValueTree getFullState();
     void restoreFullState(const juce::ValueTree& tree);
+    // Drops the saved entries of magnets that do not exist and puts their
+    // dynamics parameters back to their defaults, so they leave no trace.
+    void clearAbsentMagnets(juce::ValueTree& tree);
+
+    // The switches that gate processing (effect enables and order, mono,
+    // extra oscillators, wave followers), set from the module order and the
+    // parameters as the editor would set them when it respawns its modules,
+    // so a state renders complete without an editor. Not for the audio thread.
+    void deriveModuleSwitchesFromState();
+    // Loads freeze data that a restore had to park because the freeze buffer
+    // had no storage yet; for prepareToPlay, after the chain is prepared.
+    void applyPendingFreezeState();
 
     // --- members, in construction order -----------------------------------
     juce::String presetName;
@@ -105,6 +118,7 @@ public:
     std::atomic<int32_t> voiceLimit { 64 };
     std::atomic<bool> extraOscShown { false };
     std::atomic<bool> monoShown { false };
+    EffectsChain effectsChain;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -230,6 +244,9 @@ public:
 private:
     void writeStateDebugHeader();
     void appendStateDebugSummary();
+    void restoreLooper(const juce::ValueTree& tree);
+    void writeLooper(juce::ValueTree& tree);
+    void sanitiseParameterValues(juce::ValueTree& tree);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeskProcessor)
 };
