@@ -14,7 +14,11 @@ juce::String pathText(const std::vector<float>& path)
 }
 
 // A state file is outside input: numbers that are not finite become 0.
-float finiteOrZero(double v) { return std::isfinite(v) ? static_cast<float>(v) : 0.0f; }
+float finiteOrZero(double v)
+{
+    const auto f = static_cast<float>(v);
+    return std::isfinite(f) ? f : 0.0f;
+}
 
 void resetLane(MotionLane& lane)
 {

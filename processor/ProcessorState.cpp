@@ -60,6 +60,14 @@ double readFinite(const juce::ValueTree& tree, const juce::Identifier& key, doub
     return std::isfinite(d) ? d : fallback;
 }
 
+// The same for a float field: a finite double beyond a float's range would
+// still arrive as an infinity.
+float readFloat(const juce::ValueTree& tree, const juce::Identifier& key, float fallback)
+{
+    const auto f = static_cast<float>(readFinite(tree, key, fallback));
+    return std::isfinite(f) ? f : fallback;
+}
+
 // A property as an integer within [lo, hi] (clamped); non-finite gives the default.
 int readInt(const juce::ValueTree& tree, const juce::Identifier& key, int fallback, int lo, int hi)
 {
@@ -121,8 +129,15 @@ void decodeFloats(const juce::ValueTree& tree, const juce::Identifier& key, floa
 {
     if (!tree.hasProperty(key))
         return;
+    const auto text = tree.getProperty(key).toString();
+    // The text announces its byte count before the "."; the decoder would
+    // allocate whatever it says, so the count is checked first.
+    const int dot = text.indexOfChar('.');
+    if (dot <= 0 || !text.substring(0, dot).containsOnly("0123456789")
+        || text.substring(0, dot).getLargeIntValue() != static_cast<juce::int64>(count) * 4)
+        return;
     juce::MemoryBlock block;
-    if (!block.fromBase64Encoding(tree.getProperty(key).toString()))
+    if (!block.fromBase64Encoding(text))
         return;
     if (block.getSize() != static_cast<size_t>(count) * 4)
         return;
@@ -373,7 +388,7 @@ void VeskProcessor::restoreLooper(const juce::ValueTree& tree)
         decodeFloats(tree, "looperY" + str(j), looperY[j], n);
         const juce::Identifier speedKey { "looperRecSpeed" + str(j) };
         if (tree.hasProperty(speedKey))
-            looperRecSpeed[j] = static_cast<float>(readFinite(tree, speedKey, looperRecSpeed[j]));
+            looperRecSpeed[j] = readFloat(tree, speedKey, looperRecSpeed[j]);
         looperMagRec[j] = static_cast<bool>(tree.getProperty("looperMagRec" + str(j), false));
     }
 
@@ -493,8 +508,8 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
     parameters.state.setProperty("spawnOrder", procOrder, nullptr);
     parameters.state.setProperty("spawnExtraIdx", procExtraIdx, nullptr);
 
-    looperStripZoom = static_cast<float>(readFinite(tree, "looperStripZoom", 1.0));
-    looperStripZoomCenter = static_cast<float>(readFinite(tree, "looperStripZoomCenter", 0.5));
+    looperStripZoom = readFloat(tree, "looperStripZoom", 1.0f);
+    looperStripZoomCenter = readFloat(tree, "looperStripZoomCenter", 0.5f);
 
     restoreLooper(tree);
 
@@ -521,7 +536,7 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
             if (!tree.hasProperty(srcKey))
                 continue;
             const int src = readInt(tree, srcKey, -1, -1, ModRouter::numSources);
-            const float amt = static_cast<float>(readFinite(tree, key + "_amt", 1.0));
+            const float amt = readFloat(tree, key + "_amt", 1.0f);
             if (src >= 0)
                 modRouter.addMapping(src, t, amt);
         }
@@ -558,10 +573,10 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
             if (src < 0 || src >= ModRouter::numSources)
                 continue;
             slot.source = src;
-            slot.startX = static_cast<float>(readFinite(tree, key + "startX", 0.0));
-            slot.startY = static_cast<float>(readFinite(tree, key + "startY", 0.0));
-            slot.endX = static_cast<float>(readFinite(tree, key + "endX", 0.0));
-            slot.endY = static_cast<float>(readFinite(tree, key + "endY", 0.0));
+            slot.startX = readFloat(tree, key + "startX", 0.0f);
+            slot.startY = readFloat(tree, key + "startY", 0.0f);
+            slot.endX = readFloat(tree, key + "endX", 0.0f);
+            slot.endY = readFloat(tree, key + "endY", 0.0f);
             slot.active = static_cast<bool>(tree.getProperty(key + "active", false));
         }
 
@@ -592,13 +607,16 @@ void VeskProcessor::sanitiseParameterValues(juce::ValueTree& tree)
             continue;
         const auto& v = child.getProperty(kValue);
         const double d = v.isString() ? v.toString().trim().getDoubleValue() : static_cast<double>(v);
-        if (std::isfinite(d))
-            continue;
         auto* param = parameters.getParameter(child.getProperty(kId).toString());
-        const double fallback = param != nullptr
-                                    ? param->getNormalisableRange().convertFrom0to1(juce::jlimit(0.0f, 1.0f, param->getDefaultValue()))
-                                    : 0.0;
-        child.setProperty(kValue, fallback, nullptr);
+        if (param == nullptr)
+            continue;
+        // Values beyond the range (or beyond a float) would reach the
+        // parameter's curve as infinities; non-finite ones take the default.
+        const auto& range = param->getNormalisableRange();
+        const double value = std::isfinite(d) ? juce::jlimit(static_cast<double>(range.start), static_cast<double>(range.end), d)
+                                              : range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, param->getDefaultValue()));
+        if (value != d)
+            child.setProperty(kValue, value, nullptr);
     }
 
     for (int i = 0; i < tree.getNumProperties(); ++i)
