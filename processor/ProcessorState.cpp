@@ -8,6 +8,7 @@
 #include "processor/DebugLog.h"
 #include "processor/ModTargets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -526,20 +527,40 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
         freezeRestorePending.store(true, std::memory_order_release);
     }
 
-    for (int t = 0; t < ModRouter::numTargets; ++t)
+    // The saved mappings, found in one pass over the root keys rather than
+    // by probing all 3200 possible names; added target by target and slot by
+    // slot, as a probe in that order would add them.
     {
-        modRouter.clearTarget(t);
-        for (int s = 0; s < ModRouter::slotsPerTarget; ++s)
+        struct SavedMapping
         {
-            const juce::String key = "mod_" + str(t) + "_" + str(s);
-            const juce::Identifier srcKey { key + "_src" };
-            if (!tree.hasProperty(srcKey))
+            int target, slot, source;
+            float amount;
+        };
+        std::vector<SavedMapping> saved;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName(i).toString();
+            if (!name.startsWith("mod_") || !name.endsWith("_src"))
                 continue;
-            const int src = readInt(tree, srcKey, -1, -1, ModRouter::numSources);
-            const float amt = readFloat(tree, key + "_amt", 1.0f);
+            const auto parts = juce::StringArray::fromTokens(name.substring(4, name.length() - 4), "_", "");
+            if (parts.size() != 2 || !parts[0].containsOnly("0123456789") || !parts[1].containsOnly("0123456789")
+                || parts[0].isEmpty() || parts[1].isEmpty() || parts[0].length() > 3 || parts[1].length() > 1)
+                continue;
+            const int t = parts[0].getIntValue(), s = parts[1].getIntValue();
+            // Only the names the writer produces ("mod_7_0_src", never "mod_07_0_src").
+            if (t >= ModRouter::numTargets || s >= ModRouter::slotsPerTarget || juce::String(t) != parts[0])
+                continue;
+            const juce::String key = "mod_" + str(t) + "_" + str(s);
+            const int src = readInt(tree, key + "_src", -1, -1, ModRouter::numSources);
             if (src >= 0)
-                modRouter.addMapping(src, t, amt);
+                saved.push_back({ t, s, src, readFloat(tree, key + "_amt", 1.0f) });
         }
+        std::sort(saved.begin(), saved.end(),
+                  [](const SavedMapping& a, const SavedMapping& b) { return a.target != b.target ? a.target < b.target : a.slot < b.slot; });
+        for (int t = 0; t < ModRouter::numTargets; ++t)
+            modRouter.clearTarget(t);
+        for (const auto& m : saved)
+            modRouter.addMapping(m.source, m.target, m.amount);
     }
 
     for (int k = 0; k < kNumStepSeqSources; ++k)
