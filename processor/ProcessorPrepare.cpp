@@ -3,6 +3,12 @@
 // here, so that the audio thread never looks anything up by name.
 #include "processor/VeskProcessor.h"
 
+#include "engine/BufferOscNode.h"
+#include "engine/EnvCompute.h"
+#include "engine/EnvelopeNode.h"
+#include "engine/FilterNode.h"
+#include "engine/MagnetEngine.h"
+#include "engine/PreFilter.h"
 #include "processor/DebugLog.h"
 
 namespace
@@ -34,7 +40,33 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
         b.bound = true;
     }
 
+    // Synthesiser wiring, then its voices.
+    synth.paramRegistry = &paramRegistry;
+    synth.pan12Detune = parameters.getRawParameterValue("pan12Detune");
+    synth.splitDetune = parameters.getRawParameterValue("splitDetune");
+    synth.oct2Detune = parameters.getRawParameterValue("oct2Detune");
+    synth.panSplit = parameters.getRawParameterValue("panSplit");
+    synth.oct2Up = parameters.getRawParameterValue("oct2Up");
+    synth.octaveMode12 = &octaveMode12;
+    synth.subFullQuality = &subFullQuality;
+    synth.subMix = parameters.getRawParameterValue("subMix");
+    synth.voiceLimit = &voiceLimit;
+    synth.prepare(sampleRate, samplesPerBlock);
+
+    numVoices = std::min(synth.getNumVoices(), kMaxVoices);
+    for (int i = 0; i < kMaxVoices; ++i)
+        voices[i] = i < numVoices ? dynamic_cast<SynthVoice*>(synth.getVoice(i)) : nullptr;
+
+    effectsChain.prepare(sampleRate, samplesPerBlock);
+    magnetInteraction.sampleRate = sampleRate;
+    magnetInteraction.autoDamp = &autoDampEnabled;
+
     paramRegistry.prepare(parameters, sampleRate, &modRouter);
+
+    effectsChain.registry = &paramRegistry;
+    effectsChain.vowelSet = &vowelSet;
+    effectsChain.vowelContrast = &vowelContrast;
+    effectsChain.reverb.engine.brokenMode = &reverbBroken;
 
     stepSequencer.setSampleRate(sampleRate);
     stepSequencer.allSpeedParam = &paramRegistry.allSpeed;
@@ -87,6 +119,16 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     for (int i = 0; i < kNumOptions; ++i)
         optionRaw[i] = parameters.getRawParameterValue(kOptionIds[i]);
 
+    for (int k = 0; k < kNumSourceDevices; ++k)
+        sourceTypeRaw[k] = parameters.getRawParameterValue("sourceType" + juce::String(k + 1));
+    freezeEnabledRaw = parameters.getRawParameterValue("freezeEnabled");
+    magSpRaw = parameters.getRawParameterValue("magSp");
+    actionEnabledRaw = parameters.getRawParameterValue("actionEnabled");
+    attractionRaw = parameters.getRawParameterValue("attraction");
+    repulsionRaw = parameters.getRawParameterValue("actionRepulsion");
+    frictionRaw = parameters.getRawParameterValue("actionFriction");
+    chunkMidi.ensureSize(8192);
+
     for (int m = 0; m < kNumMagnets; ++m)
     {
         const auto base = "mag" + juce::String(m) + "_";
@@ -94,4 +136,138 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
             magnetRaw[m][f] = parameters.getRawParameterValue(base + kMagnetFlagSuffixes[f]);
         clusterRaw[m] = parameters.getRawParameterValue(base + "cluster");
     }
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* v = dynamic_cast<SynthVoice*>(synth.getVoice(i)))
+            bindVoice(*v, sampleRate);
+
+    // A restore that arrived before the loop had storage, and the switches a
+    // restored state implies even when no editor ever opens.
+    applyPendingFreezeState();
+    deriveModuleSwitchesFromState();
+
+    // Every voice follows the magnet motion computed once per block by the
+    // display voice's engine.
+    MagnetEngine* displayEngine = nullptr;
+    for (int i = 0; i < synth.getNumVoices() && displayEngine == nullptr; ++i)
+        if (auto* v = dynamic_cast<SynthVoice*>(synth.getVoice(i)); v != nullptr && v->isDisplayVoice)
+            displayEngine = dynamic_cast<MagnetEngine*>(v->chain.getNode(2));
+    if (displayEngine != nullptr)
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            if (auto* v = dynamic_cast<SynthVoice*>(synth.getVoice(i)); v != nullptr && !v->isDisplayVoice)
+                if (auto* me = dynamic_cast<MagnetEngine*>(v->chain.getNode(2)))
+                {
+                    me->trajectoryX = &displayEngine->positionsX[0][0];
+                    me->trajectoryY = &displayEngine->positionsY[0][0];
+                }
+}
+
+void VeskProcessor::bindVoice(SynthVoice& v, double sampleRate)
+{
+    v.modRouter = &modRouter;
+    v.processor = this;
+    v.paramRegistry = &paramRegistry;
+    v.octaveShift = &octaveShiftValue;
+    v.profilingSwitch = &voiceProfilingMirror;
+
+    if (v.isDisplayVoice)
+    {
+        for (int k = 0; k < 4; ++k)
+            v.displayBuffers[k] = &displayBuffers[k];
+        v.clusterModeSwitch = &clusterViewEnabled;
+        v.displaySampleRate = sampleRate;
+        v.captureRequest = &captureRequested;
+        v.fullVoiceSwitch = &fullVoiceDisplay;
+        v.waveFollowers = waveFollowerPtrs;
+        v.waveFollowerCount = &waveFollowerCount;
+        v.cycleVariationOut = &displayCycleVariation;
+    }
+
+    for (int k = 0; k < kNumLfos; ++k)
+    {
+        const juce::String base = "lfo" + juce::String(k + 1);
+        auto& lfo = v.voiceLfos[k];
+        lfo.setSampleRate(sampleRate);
+        lfo.setWaveformSource(parameters.getRawParameterValue(base + "Waveform"));
+        lfo.speedParam = &paramRegistry.lfoSpeed[k];
+        lfo.depthParam = &paramRegistry.lfoDepth[k];
+        lfo.phaseParam = &paramRegistry.lfoPhase[k];
+        lfo.expParam = &paramRegistry.lfoExp[k];
+        lfo.sourceIndex = k == 0 ? 2 : k + 4;
+        lfo.output = modRouter.sourceBuffers[lfo.sourceIndex];
+        lfo.router = &modRouter;
+        lfo.hostBpm = &hostBpm;
+        v.lfoPerVoice[k] = parameters.getRawParameterValue(base + "PerVoice");
+    }
+    v.voiceLfos[0].syncPeriodMs = 0.0;
+
+    auto* env = dynamic_cast<EnvCompute*>(v.chain.getNode(0));
+    if (env != nullptr)
+    {
+        env->registry = &paramRegistry;
+        env->router = v.isDisplayVoice ? nullptr : &modRouter;
+        env->env1Level = v.env1Level;
+        env->env2Level = v.env2Level;
+        env->env1Out = v.env1Out;
+        env->env2Out = v.env2Out;
+        for (int k = 0; k < SynthVoice::kNumExtraEnvelopes; ++k)
+        {
+            env->extraLevel[k] = v.extraLevel[k];
+            env->extraOut[k] = v.extraOut[k];
+        }
+        env->env1Adr = parameters.getRawParameterValue("env1Adr");
+        env->env2Adr = parameters.getRawParameterValue("env2Adr");
+    }
+
+    if (auto* envelope = dynamic_cast<EnvelopeNode*>(v.chain.getNode(11)))
+    {
+        envelope->registry = &paramRegistry;
+        envelope->levelBuffer = v.env1Level;
+        if (env != nullptr)
+            envelope->envelope = &env->env1;
+    }
+
+    if (auto* filter = dynamic_cast<FilterNode*>(v.chain.getNode(10)))
+    {
+        filter->registry = &paramRegistry;
+        filter->env2Level = v.env2Level;
+        filter->router = &modRouter;
+        filter->vowelSet = &vowelSet;
+        filter->vowelContrast = &vowelContrast;
+    }
+
+    if (auto* pre = dynamic_cast<PreFilter*>(v.chain.getNode(9)))
+    {
+        pre->registry = &paramRegistry;
+        pre->router = &modRouter;
+        pre->cycleVariation = &displayCycleVariation;
+    }
+
+    auto* me = dynamic_cast<MagnetEngine*>(v.chain.getNode(2));
+    if (me == nullptr)
+        return;
+
+    if (auto* osc = dynamic_cast<BufferOscNode*>(v.chain.getNode(1)))
+    {
+        me->oscillator = &osc->osc;
+        osc->sampleIndexOut = &modRouter.sampleIndex;
+    }
+
+    me->magnets = magnets;
+    me->posModSlots = &posModSlots[0][0];
+    me->octaveMode12 = &octaveMode12;
+    me->octNegFM = &octNegFM;
+    me->phaseDelayFull = &phaseDelayFull;
+    me->router = &modRouter;
+    me->routerSampleIndex = &modRouter.sampleIndex;
+    me->registry = &paramRegistry;
+    me->isDisplayEngine = v.isDisplayVoice;
+    me->autoZoomFactorOut = &autoZoomFactor;
+    me->autoZoomOffsetOut = &autoZoomOffset;
+    me->autoZoomEnabled = &autoZoomEnabled;
+    me->delayFeedbackLoop = &delayFeedbackLoop;
+    me->hardWallEnabled = &hardWallEnabled;
+    me->sameFormEnabled = &sameFormEnabled;
+    me->zoomOutRepeat = &zoomOutRepeat;
+    me->profilerEnabled = &magnetProfilingMirror;
 }

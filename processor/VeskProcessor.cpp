@@ -67,19 +67,6 @@ const juce::String VeskProcessor::getName() const { return "VESK"; }
 
 void VeskProcessor::releaseResources() {}
 
-void VeskProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-
-    if (restoreMuteBlocks.load(std::memory_order_relaxed) > 0)
-    {
-        restoreMuteBlocks.fetch_sub(1, std::memory_order_relaxed);
-        midi.clear();
-        return;
-    }
-}
-
 double VeskProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VeskProcessor::acceptsMidi() const { return true; }
 bool VeskProcessor::producesMidi() const { return false; }

@@ -4,6 +4,8 @@
 
 #include "engine/EffectsChain.h"
 #include "engine/MagnetInteraction.h"
+#include "engine/Synth.h"
+#include "engine/SynthVoice.h"
 #include "processor/LfoEngine.h"
 #include "processor/MacroTypes.h"
 #include "processor/MagnetState.h"
@@ -118,6 +120,7 @@ public:
     std::atomic<int32_t> voiceLimit { 64 };
     std::atomic<bool> extraOscShown { false };
     std::atomic<bool> monoShown { false };
+    Synth synth;
     EffectsChain effectsChain;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -203,7 +206,7 @@ public:
     std::atomic<bool> clusterViewEnabled { true };
     std::atomic<bool> fullVoiceDisplay { false };
     float magnetSpeedScale = 1.0f;
-    std::atomic<float> autoZoomFactor { 1.0f };
+    float autoZoomFactor = 1.0f;
     float autoZoomOffset = 0.0f;
     float displayCycleVariation = 0.0f;
     SynthVoice* activeVoiceList[kMaxActiveVoices] = {};
@@ -235,13 +238,49 @@ public:
     int32_t monoHeldNotes[kMaxHeldNotes] = {};
     int32_t monoHeldCount = 0;
 
+    // --- steps of the audio block owned by their own features ---------------
+    void processMacros();
+    void processMacroMacro();
+    void processMono(juce::MidiBuffer& midi, int numSamples);
+    void copyExtraOscSettings();
+    void moveMagnets(int numSamples, bool actionOn);
+    void runMagnetLooper(int numSamples);
+    void retriggerLooper();
+    void processWaveFollowers(int numSamples);
+    void processSourceDevices(const juce::MidiBuffer& midi, int numSamples);
+
+    // Longest stretch the audio block renders at once: the length of every
+    // router row and envelope buffer. Longer host blocks are split.
+    static constexpr int kMaxChunk = 2048;
+
     // Raw value of an option parameter, or null before prepareToPlay.
     const std::atomic<float>* option(Option o) const { return optionRaw[(int) o]; }
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
 
+    // The block's output stage: gain ramp, DC blocker, oscilloscope ring.
+    void applyOutputStage(juce::AudioBuffer<float>& buffer);
+
 private:
+    void bindVoice(SynthVoice& voice, double sampleRate);
+    void processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void refreshOptionMirrors();
+    void refreshMagnetFlags();
+    void readTransport(bool& hasPosition, juce::AudioPlayHead::PositionInfo& position);
+
+    juce::MidiBuffer chunkMidi;
+    // Plain copies of the meter's switches for the engine, refreshed every block.
+    bool voiceProfilingMirror = false;
+    bool magnetProfilingMirror = false;
+    const std::atomic<float>* sourceTypeRaw[kNumSourceDevices] = {};
+    const std::atomic<float>* freezeEnabledRaw = nullptr;
+    const std::atomic<float>* magSpRaw = nullptr;
+    const std::atomic<float>* actionEnabledRaw = nullptr;
+    const std::atomic<float>* attractionRaw = nullptr;
+    const std::atomic<float>* repulsionRaw = nullptr;
+    const std::atomic<float>* frictionRaw = nullptr;
+
     void writeStateDebugHeader();
     void appendStateDebugSummary();
     void restoreLooper(const juce::ValueTree& tree);

@@ -1,0 +1,34 @@
+// Processor-level magnet motion and the per-block extra-oscillator hand-over.
+#include "processor/VeskProcessor.h"
+
+#include "engine/ExtraOscNode.h"
+
+#include <cmath>
+
+void VeskProcessor::moveMagnets(int, bool) {}
+
+void VeskProcessor::copyExtraOscSettings()
+{
+    auto& r = paramRegistry;
+    for (int e = 0; e < SynthVoice::kNumExtraOscs; ++e)
+    {
+        const float level = r.extraOscBlend[e].getBlockValue();
+        // An unmodulated oscillator at level 0 keeps what it last received.
+        if (std::abs(level) < 0.001f && !r.extraOscBlend[e].dirty.load(std::memory_order_relaxed))
+            continue;
+        const float detune = r.extraOscDetune[e].getBlockValue();
+        const float pan = r.extraOscPan[e].getBlockValue();
+        const float fm = r.extraOscMainVoice[e].getBlockValue();
+        const float mainVolume = r.extraOscMainVol[e].getBlockValue();
+        for (int i = 0; i < numVoices; ++i)
+            if (voices[i] != nullptr)
+                if (auto* node = voices[i]->extraOscs[e])
+                {
+                    node->level = level;
+                    node->detune = detune;
+                    node->pan = pan;
+                    node->fm = fm;
+                    node->mainVolume = mainVolume;
+                }
+    }
+}
