@@ -1,0 +1,122 @@
+// Offline render of the real processor: a MIDI file or a built-in chord
+// pattern in, a WAV file out, and the CPU time per second of audio printed.
+//
+//   vesk_render [--midi file.mid] [--out out.wav] [--seconds 4] [--rate 48000]
+//               [--block 512] [--notes 1]
+#include "processor/VeskProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+juce::String argument(const juce::StringArray& args, const char* name, const juce::String& fallback)
+{
+    const int i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+juce::MidiMessageSequence builtInPattern(int notes, double seconds)
+{
+    juce::MidiMessageSequence seq;
+    for (int i = 0; i < notes; ++i)
+    {
+        const int note = 36 + (i * 7) % 60;
+        seq.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0.0);
+        seq.addEvent(juce::MidiMessage::noteOff(1, note), seconds * 0.75);
+    }
+    seq.updateMatchedPairs();
+    return seq;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(argv[i]);
+
+    // Keep the user's own "VESK" folder out of the render.
+    auto home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vesk-render-home", "", false);
+    home.createDirectory();
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI init;
+    const double rate = argument(args, "--rate", "48000").getDoubleValue();
+    const int block = juce::jlimit(1, 16384, argument(args, "--block", "512").getIntValue());
+    const double seconds = juce::jmax(0.1, argument(args, "--seconds", "4").getDoubleValue());
+    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(argument(args, "--out", "vesk_render.wav"));
+
+    juce::MidiMessageSequence sequence;
+    const auto midiPath = argument(args, "--midi", {});
+    if (midiPath.isNotEmpty())
+    {
+        juce::FileInputStream in(juce::File::getCurrentWorkingDirectory().getChildFile(midiPath));
+        juce::MidiFile file;
+        if (!in.openedOk() || !file.readFrom(in))
+        {
+            std::fprintf(stderr, "cannot read MIDI file %s\n", midiPath.toRawUTF8());
+            return 1;
+        }
+        file.convertTimestampTicksToSeconds();
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            sequence.addSequence(*file.getTrack(t), 0.0);
+        sequence.updateMatchedPairs();
+    }
+    else
+    {
+        sequence = builtInPattern(juce::jlimit(1, 64, argument(args, "--notes", "1").getIntValue()), seconds);
+    }
+
+    auto processor = std::make_unique<VeskProcessor>();
+    processor->prepareToPlay(rate, block);
+
+    const int total = (int) (seconds * rate);
+    juce::AudioBuffer<float> all(2, total);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    int nextEvent = 0;
+    double cpuSeconds = 0.0;
+
+    for (int start = 0; start < total; start += block)
+    {
+        const int n = juce::jmin(block, total - start);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 0, n);
+        midi.clear();
+        while (nextEvent < sequence.getNumEvents())
+        {
+            const auto& m = sequence.getEventPointer(nextEvent)->message;
+            const int at = (int) (m.getTimeStamp() * rate);
+            if (at >= start + n)
+                break;
+            if (m.isNoteOnOrOff())
+                midi.addEvent(m, juce::jmax(0, at - start));
+            ++nextEvent;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        processor->processBlock(view, midi);
+        cpuSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        for (int c = 0; c < 2; ++c)
+            all.copyFrom(c, start, view, c, 0, n);
+    }
+
+    out.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(new juce::FileOutputStream(out), rate, 2, 24, {}, 0));
+    if (writer == nullptr || !writer->writeFromAudioSampleBuffer(all, 0, total))
+    {
+        std::fprintf(stderr, "cannot write %s\n", out.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    writer.reset();
+
+    std::printf("rendered %.2f s at %.0f Hz in %d-sample blocks to %s\n", seconds, rate, block, out.getFullPathName().toRawUTF8());
+    std::printf("real-time load: %.2f %% of one core (%.3f s CPU per second of audio)\n", cpuSeconds / seconds * 100.0,
+                cpuSeconds / seconds);
+    processor.reset();
+    home.deleteRecursively();
+    return 0;
+}

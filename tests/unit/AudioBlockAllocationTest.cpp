@@ -1,0 +1,77 @@
+// processBlock must not touch the heap: every operator new while the audio
+// block runs is counted. Sanitizer builds bring their own allocator, so the
+// count is only taken in plain builds.
+#include "support/RenderSupport.h"
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VESK_COUNT_ALLOCATIONS 1
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+using vesk::test::ProcessorTest;
+
+TEST_F(ProcessorTest, AudioBlockDoesNotAllocateAfterTheFirstBlock)
+{
+#ifndef VESK_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocation counting needs the plain allocator";
+#else
+    processor = makeProcessor();
+    auto& p = *processor;
+    p.prepareToPlay(48000.0, 512);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+    auto block = [&](int index) {
+        midi.clear();
+        if (index % 7 == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 48 + index % 24, 0.8f), index % 512);
+        if (index % 11 == 0)
+            midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (index + 5) % 24), (index * 3) % 512);
+        p.processBlock(buffer, midi);
+    };
+
+    // The counter sees a heap allocation made on purpose.
+    counting = true;
+    ::operator delete(::operator new(16));
+    counting = false;
+    ASSERT_GE(allocations.load(), 1);
+
+    block(0);
+    allocations = 0;
+    counting = true;
+    for (int i = 1; i < 300; ++i)
+        block(i);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+#endif
+}
