@@ -441,3 +441,30 @@ TEST_F(StateTest, WithoutAnyModuleOrderTheEnableParametersDecide)
     EXPECT_TRUE(fresh->effectsChain.enabled[EffectsChain::freezeEffect].load());
     EXPECT_FALSE(fresh->effectsChain.enabled[EffectsChain::delayEffect].load());
 }
+
+TEST_F(StateTest, ClearAbsentMagnetsDropsOnlyTheAbsentMagnetsKeys)
+{
+    placeMagnet(p(), 2, 0.5f, 0.5f);
+    juce::ValueTree tree("PARAMETERS");
+    for (const char* key : { "mag3_exists", "mag3_x", "mag3_y", "mag2_x", "mag3_other" })
+        tree.setProperty(key, 1, nullptr);
+    p().clearAbsentMagnets(tree);
+    EXPECT_FALSE(tree.hasProperty("mag3_exists"));
+    EXPECT_FALSE(tree.hasProperty("mag3_x"));
+    EXPECT_FALSE(tree.hasProperty("mag3_y"));
+    EXPECT_TRUE(tree.hasProperty("mag2_x"));
+    EXPECT_TRUE(tree.hasProperty("mag3_other"));
+}
+
+TEST_F(StateTest, RestoreHandsProcessingBackAsItFoundIt)
+{
+    const auto tree = p().getFullState();
+    p().restoreFullState(tree);
+    EXPECT_FALSE(p().isSuspended());
+
+    // A host that had suspended processing itself keeps it suspended.
+    p().suspendProcessing(true);
+    p().restoreFullState(tree);
+    EXPECT_TRUE(p().isSuspended());
+    p().suspendProcessing(false);
+}
