@@ -7,6 +7,9 @@
 
 #include "processor/DebugLog.h"
 #include "processor/ModTargets.h"
+#include "engine/BufferOscNode.h"
+#include "engine/ExtraOscNode.h"
+#include "engine/SynthVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -356,6 +359,14 @@ juce::ValueTree VeskProcessor::getFullState()
             tree.appendChild(juce::ValueTree::fromXml(*e), nullptr);
     }
 
+    if (auto* display = synth.getSynthVoice(0))
+        for (int e = 0; e < SynthVoice::kNumExtraOscs; ++e)
+            if (auto* osc = display->extraOscs[e])
+            {
+                tree.setProperty("eoShape" + str(e), osc->shape, nullptr);
+                tree.setProperty("eoOctave" + str(e), osc->octave, nullptr);
+            }
+
     if (presetName.isNotEmpty())
         tree.setProperty("presetName", presetName, nullptr);
     if (presetCategory.isNotEmpty())
@@ -424,6 +435,9 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
     looperPlayingFlag = false;
     looperRecording.store(false, relaxed);
 
+    // Carried out by the audio thread at the top of its next block.
+    synth.requestAllNotesOff();
+    synth.requestVoiceReset();
     effectsChain.resetAll();
     for (auto& lfo : lfos)
         lfo.resetPhase();
@@ -575,6 +589,12 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
             const double beats = raw("lfoBeatMult" + str(l));
             lfos[l].syncBeats = beats;
             lfos[l].syncPeriodMs = beats > 0.0 ? 60000.0 / tempo * beats : 0.0;
+            for (int v = 0; v < Synth::kNumVoices; ++v)
+                if (auto* voice = synth.getSynthVoice(v))
+                {
+                    voice->voiceLfos[l].syncBeats = lfos[l].syncBeats;
+                    voice->voiceLfos[l].syncPeriodMs = lfos[l].syncPeriodMs;
+                }
         }
     }
 
@@ -612,8 +632,27 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
         loadMotionCapture(motionLanes, lanes);
     }
 
+    for (int e = 0; e < SynthVoice::kNumExtraOscs; ++e)
+    {
+        const auto shape = static_cast<int32_t>(raw("eoShape" + str(e)));
+        const auto octave = static_cast<int32_t>(raw("eoOctave" + str(e)));
+        for (int v = 0; v < Synth::kNumVoices; ++v)
+            if (auto* voice = synth.getSynthVoice(v); voice != nullptr && voice->extraOscs[e] != nullptr)
+            {
+                voice->extraOscs[e]->shape = shape;
+                voice->extraOscs[e]->octave = octave;
+            }
+    }
+
     presetName = tree.getProperty("presetName", juce::String()).toString();
     presetCategory = tree.getProperty("presetCategory", juce::String()).toString();
+
+    {
+        const int shape = static_cast<int>(raw("oscShape"));
+        for (int v = 0; v < Synth::kNumVoices; ++v)
+            if (auto* voice = synth.getSynthVoice(v); voice != nullptr && voice->bufferOsc != nullptr)
+                voice->bufferOsc->osc.setWaveform(shape);
+    }
 
     deriveModuleSwitchesFromState();
 

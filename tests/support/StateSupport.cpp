@@ -77,9 +77,6 @@ float looperSampleY(const VeskProcessor& p, int magnet, int i) { return p.looper
 
 void fillRichState(VeskProcessor& p, int looperSamples)
 {
-    // The magnet records follow their parameters first, as after any restore.
-    p.restoreFullState(p.getFullState());
-
     setParam(p, "chorusAmt", 0.4f);
     setParam(p, "lfo1Speed", 0.77f);
     setParam(p, "stepVal3_5", 0.9f);
@@ -88,6 +85,10 @@ void fillRichState(VeskProcessor& p, int looperSamples)
     setParam(p, "eoShape1", 5.0f);
     setParam(p, "eoOctave1", -2.0f);
     setParam(p, "oscShape", 3.0f);
+
+    // Everything derived from parameters (magnet records, voice shapes, step
+    // values, tempo lock) follows them, as after any restore.
+    p.restoreFullState(p.getFullState());
 
     placeMagnet(p, 2, 0.25f, 0.75f);
     setParam(p, "magForce2", -1.5f);
@@ -112,6 +113,15 @@ void fillRichState(VeskProcessor& p, int looperSamples)
 
     p.procOrder = "C,D,L,M";
     p.procExtraIdx = "-1,-1,0,-1";
+    // The editor writes the arrays together with the texts.
+    const char codes[] = { 'C', 'D', 'L', 'M' };
+    const int indices[] = { -1, -1, 0, -1 };
+    p.procCount = 4;
+    for (int i = 0; i < 4; ++i)
+    {
+        p.procCodes[i] = codes[i];
+        p.procIndices[i] = indices[i];
+    }
     p.presetName = "Glass Bell";
     p.presetCategory = "Keys";
 
