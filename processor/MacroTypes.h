@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+
 // One parameter (macro knob) or magnet (magnet macros) that a macro drives.
 struct MacroTarget
 {
@@ -19,7 +21,7 @@ struct MagMacroBinding
 {
     struct Link
     {
-        const std::atomic<float>* raw = nullptr;
+        std::atomic<float>* raw = nullptr;
         juce::NormalisableRange<float> range;
     };
 
@@ -54,3 +56,21 @@ inline constexpr MagMacroName kMagMacroNames[kNumMagMacroBindings] = {
     { "magMacroBend", "magBend" },             { "magMacroDelay", "magDelay" },
     { "magMacroFeedback", "magFeedback" },     { "magMacroFx", "magFx" },
 };
+
+// Moves a normalised base towards 1 (amount > 0) or 0 (amount < 0) by the
+// fraction |amount| of the way there; the result stays within 0..1.
+inline float applyBipolarAmount(float amount, float base) noexcept
+{
+    const float r = amount >= 0.0f ? base + amount * (1.0f - base) : base + amount * base;
+    return r < 0.0f ? 0.0f : std::min(r, 1.0f);
+}
+
+// Signed fraction of the way from a bipolar reference to +1 (or to -1) that a
+// bipolar value has covered; 0 when the remaining span is too small to divide.
+inline float bipolarAmountFrom(float value, float reference) noexcept
+{
+    const float d = value - reference;
+    if (d >= 0.0f)
+        return 1.0f - reference > 0.001f ? d / (1.0f - reference) : 0.0f;
+    return reference + 1.0f > 0.001f ? d / (reference + 1.0f) : 0.0f;
+}

@@ -61,6 +61,43 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     magnetInteraction.sampleRate = sampleRate;
     magnetInteraction.autoDamp = &autoDampEnabled;
 
+    // The parameters the macro knob can drive, by router target.
+    {
+        static constexpr const char* macroIds[] = {
+            "pitch", "gain", "attack", "decay", "sustain", "release", "envDepth", "filterCutoff",
+            "filterReso", "filterDrive", "filterMorph", "filterSlope", "filterDryWet", "chorusAmt",
+            "chorusDetune", "chorusRate", "chorusFilter", "pfCycleSkip", "pfCurvature", "pfCutoff",
+            "pfReso", "pfDryWet", "attack2", "decay2", "sustain2", "release2", "envDepth2",
+            "lfo1Speed", "lfo1Depth", "lfo1Phase", "lfo1Exp", "macro1", "delayTime", "delayFeedback",
+            "delayMix", "delayMs", "delayPingPong", "delayWidth", "delayFilter", "reverbSize",
+            "reverbDamping", "reverbMix", "octaveShift", "lfoSpeedScale", "lfoDepthScale",
+            "envSpeedScale", "envDepthScale", "allSpeed", "allDepth", "glideTime", "attackCurve",
+            "decayCurve", "releaseCurve", "attackCurve2", "decayCurve2", "releaseCurve2",
+        };
+        auto bindMacroTarget = [this](const char* id)
+        {
+            const int t = vesk::modtargets::targetForId(id);
+            if (static_cast<unsigned>(t) >= static_cast<unsigned>(ModRouter::numTargets))
+                return;
+            macroParamLinks[t].param = parameters.getParameter(id);
+            macroParamLinks[t].raw = parameters.getRawParameterValue(id);
+        };
+        for (auto& link : macroParamLinks)
+            link = {};
+        for (const char* id : macroIds)
+            bindMacroTarget(id);
+        char id[32];
+        for (int p = 0; p < vesk::modtargets::numMagnetParams; ++p)
+            for (int m = 0; m < kNumMagnets; ++m)
+            {
+                vesk::modtargets::formatFamilyId(vesk::modtargets::families[vesk::modtargets::firstMagnetRow + p], m, id, (int) sizeof(id));
+                bindMacroTarget(id);
+            }
+        macroKnobParam = parameters.getParameter("macro1");
+        macroMacroParam = parameters.getParameter("macroMacro");
+        macroKnobTarget = vesk::modtargets::targetForId("macro1");
+    }
+
     paramRegistry.prepare(parameters, sampleRate, &modRouter);
 
     effectsChain.registry = &paramRegistry;

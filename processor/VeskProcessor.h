@@ -111,6 +111,12 @@ public:
     // had no storage yet; for prepareToPlay, after the chain is prepared.
     void applyPendingFreezeState();
 
+    // Magnet parameter operations for the editor (message thread). Magnet
+    // indices are 0..7.
+    void wireVoiceOscillators(int shape);
+    void resetMagnet(int magnet);
+    void copyMagnetParameters(int from, int to);
+
     // --- members, in construction order -----------------------------------
     juce::String presetName;
     juce::String presetCategory;
@@ -233,6 +239,19 @@ public:
     float looperStripZoomCenter = 0.5f;
     MagMacroBinding magMacroBindings[kNumMagMacroBindings];
     std::atomic<int32_t> selectedMagnet { 0 };
+
+    // Parameter of each router target the macro knob may drive (null for the
+    // targets it never drives), and the macro knob itself; bound by
+    // prepareToPlay so the audio thread looks nothing up by name.
+    struct MacroParamLink
+    {
+        juce::RangedAudioParameter* param = nullptr;
+        std::atomic<float>* raw = nullptr;
+    };
+    MacroParamLink macroParamLinks[ModRouter::numTargets];
+    juce::RangedAudioParameter* macroKnobParam = nullptr;
+    juce::RangedAudioParameter* macroMacroParam = nullptr;
+    int32_t macroKnobTarget = -1;
 
     // Held-note stack of mono mode: fixed storage, never grown on the audio thread.
     int32_t monoHeldNotes[kMaxHeldNotes] = {};
