@@ -1,3 +1,4 @@
+#include "support/RenderSupport.h"
 #include "support/TestSupport.h"
 
 #include "processor/ModTargets.h"
@@ -332,4 +333,36 @@ TEST_F(MagnetMacrosTest, LinkedMemberTakesOnlyTheKnobsOwnMovement)
     set("magMacroForce", 0.75f); // plain +0.5
     p().processMacroMacro();
     EXPECT_NEAR(raw("magForce0"), 0.75f, kTol);
+}
+
+//==============================================================================
+// Through the audio block
+
+TEST_F(MagnetMacrosTest, AudioBlockDrivesMacroTargetsAndReversedMagnetsFromTheirSwitches)
+{
+    ASSERT_TRUE(p().modRouter.addMapping(ModRouter::macro, targetOf("gain"), 1.0f));
+    set("gain", 0.4f);
+    for (int k = 0; k < 2; ++k)
+    {
+        set(("mag" + juce::String(k) + "_exists").toRawUTF8(), 1.0f);
+        set(("magForce" + juce::String(k)).toRawUTF8(), 0.5f);
+    }
+    set("mag1_reversed", 1.0f);
+    // A slot too weak to matter marks the magnet macro as modulated; the
+    // knob's own movement then does the work, whatever the LFO plays.
+    ASSERT_TRUE(p().modRouter.addMapping(kLfo1, targetOf("magMacroForce"), 1.0e-6f));
+
+    set("macro1", 0.501f);
+    set("magMacroForce", 0.6f); // plain +0.2: the magnets engage where they are
+    vesk::test::renderProcessor(p(), 256, 256, {});
+    EXPECT_NEAR(raw("magForce0"), 0.5f, kTol);
+    EXPECT_NEAR(raw("magForce1"), 0.5f, kTol);
+
+    set("macro1", 1.0f);
+    set("magMacroForce", 0.8f); // plain +0.6: half the way from +0.2 to +1
+    vesk::test::renderProcessor(p(), 512, 256, {});
+
+    EXPECT_NEAR(raw("gain"), 1.0f, kTol);
+    EXPECT_NEAR(raw("magForce0"), 0.75f, 1.0e-3f);
+    EXPECT_NEAR(raw("magForce1"), 0.25f, 1.0e-3f);
 }

@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#include "engine/BufferOscNode.h"
+#include "engine/MagnetEngine.h"
+#include "engine/SubOscNode.h"
+#include "engine/SynthVoice.h"
 #include "processor/MacroTypes.h"
 #include "processor/ModTargets.h"
 #include "processor/VeskProcessor.h"
@@ -161,5 +165,24 @@ TEST_F(MagnetOpsTest, CopyGivesEveryPerMagnetParameterAndPositionSlot)
         EXPECT_EQ(b.startY, a.startY);
         EXPECT_EQ(b.endX, a.endX);
         EXPECT_EQ(b.endY, a.endY);
+    }
+}
+
+TEST_F(MagnetOpsTest, WireVoiceOscillatorsPostsTheShapeAndLinksEverySubOscillator)
+{
+    p().wireVoiceOscillators(3);
+
+    ASSERT_GT(p().synth.getNumVoices(), 0);
+    for (int i = 0; i < p().synth.getNumVoices(); ++i)
+    {
+        auto* voice = dynamic_cast<SynthVoice*>(p().synth.getVoice(i));
+        ASSERT_NE(voice, nullptr);
+        auto* osc = dynamic_cast<BufferOscNode*>(voice->chain.getNode(1));
+        ASSERT_NE(osc, nullptr);
+        EXPECT_EQ(osc->osc.getRequestedShape(), 3);
+        auto* sub = dynamic_cast<SubOscNode*>(voice->chain.getNode(3));
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->engine, dynamic_cast<MagnetEngine*>(voice->chain.getNode(2)));
+        EXPECT_NE(sub->engine, nullptr);
     }
 }
