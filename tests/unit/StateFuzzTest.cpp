@@ -33,7 +33,7 @@ juce::String mutatedValue(juce::Random& rng, const juce::String& old)
         case 1: return juce::String(rng.nextDouble() * 2.0e6 - 1.0e6);
         case 2: return randomText(rng);
         case 3: return old.substring(0, rng.nextInt(old.length() + 1));
-        default: return juce::String(rng.nextInt() - rng.nextInt());
+        default: return juce::String((juce::int64) rng.nextInt() - (juce::int64) rng.nextInt());
     }
 }
 
