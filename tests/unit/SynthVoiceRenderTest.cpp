@@ -341,3 +341,25 @@ TEST_F(SynthVoiceRenderTest, SplitVoiceRingModulatesWithTheMainVoicesCopy)
         ASSERT_NEAR(beforeMain[i], plain[i], 1e-6) << "no main copy yet: no ring modulation";
     }
 }
+
+TEST_F(SynthVoiceRenderTest, ANoteStartedFromALevelHoldsItsEnvelopeThereAtFirst)
+{
+    auto& s = synth();
+    s.layerKey = {};
+    s.layerIndex = 0;
+    s.layerCount = 1;
+    s.startLevel = 0.6f;
+    auto* v = s.getSynthVoice(1);
+    v->startNote(60, 1.0f, s.getSound(0).get(), 8192);
+    EXPECT_FLOAT_EQ(v->envCompute->holdLevel, 0.6f);
+
+    juce::AudioBuffer<float> out(2, 256);
+    out.clear();
+    v->renderNextBlock(out, 100, 64); // inside a block: the levels sit at 100 ...
+    EXPECT_GE(v->env1Level[100], 0.6f);
+    // ... and the floor falls by 0.995 per sample.
+    double floor = 0.6;
+    for (int i = 100; i < 164; ++i, floor *= 0.995)
+        ASSERT_GE(v->env1Level[i], floor * 0.9999) << i;
+    EXPECT_EQ(v->env1Level[99], 0.0f);
+}
