@@ -297,7 +297,10 @@ bool FreezeBuffer::updateTransport(juce::AudioPlayHead* playHead)
                                   sampleRate.load(relaxed), offset))
             writePos.store(wrapIndex(offset, length), relaxed);
     }
-    playPosition.store(static_cast<float>(writePos.load(relaxed)) / static_cast<float>(length), relaxed);
+    // A restore may have left the write position past a shorter loop; the
+    // recorder wraps it on its next sample, the display must not see it.
+    playPosition.store(static_cast<float>(clampIndex(writePos.load(relaxed), length)) / static_cast<float>(length),
+                       relaxed);
     leave();
     return false;
 }

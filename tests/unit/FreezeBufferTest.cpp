@@ -360,7 +360,8 @@ TEST(FreezeBufferThreads, RestoresWhileTheAudioThreadPlaysKeepEveryIndexInTheLoo
     host.loop(0.0, 4.0);
     juce::AudioBuffer<float> out(2, 64);
     std::vector<float> in(64, 0.1f);
-    for (int block = 0; block < 4000; ++block)
+    int firstBadBlock = -1;
+    for (int block = 0; block < 4000 && firstBadBlock < 0; ++block)
     {
         host.set(block * 0.128, block % 3 != 0);
         if (freeze->updateTransport(&host))
@@ -368,10 +369,13 @@ TEST(FreezeBufferThreads, RestoresWhileTheAudioThreadPlaysKeepEveryIndexInTheLoo
         else
             freeze->pushBlock(in.data(), nullptr, 64);
         const float p = freeze->playPosition.load();
-        ASSERT_TRUE(p >= 0.0f && p <= 1.0f) << block;
+        if (!(p >= 0.0f && p <= 1.0f))
+            firstBadBlock = block;
     }
+    // Join before judging, so a failure reports instead of aborting.
     done = true;
     restorer.join();
+    EXPECT_EQ(firstBadBlock, -1);
 }
 
 TEST(FreezeBase64, DecodesWhatTheFrameworkEncodes)
