@@ -11,6 +11,7 @@
 // The "ns_per_sample" counter is the time per output sample (printed in seconds
 // with an SI prefix, "25.1n" meaning 25.1 ns).
 
+#include "tests/support/ParameterTreeHost.h"
 #include "engine/MagnetEngine.h"
 #include "engine/TableOscillator.h"
 #include "processor/ModRouter.h"
@@ -88,30 +89,7 @@ struct Rig
 };
 
 // The instrument's parameter tree on a bare processor.
-class TreeHost : public juce::AudioProcessor
-{
-public:
-    TreeHost() : parameters(*this, nullptr, "PARAMETERS", createParameterLayout()) {}
-
-    const juce::String getName() const override { return "tree"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
-};
+using TreeHost = ParameterTreeHost;
 
 void report(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ParameterTreeHost.h"
 #include "processor/ModRouter.h"
 #include "processor/ParamRegistry.h"
 #include "processor/ParameterLayout.h"
@@ -46,28 +47,7 @@ public:
     }
 
 private:
-    struct Host : juce::AudioProcessor
-    {
-        Host() : parameters(*this, nullptr, "PARAMETERS", createParameterLayout()) {}
-        const juce::String getName() const override { return "params"; }
-        void prepareToPlay(double, int) override {}
-        void releaseResources() override {}
-        void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram(int) override {}
-        const juce::String getProgramName(int) override { return {}; }
-        void changeProgramName(int, const juce::String&) override {}
-        void getStateInformation(juce::MemoryBlock&) override {}
-        void setStateInformation(const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState parameters;
-    };
+    using Host = ParameterTreeHost;
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     std::unique_ptr<Host> host;

@@ -1,3 +1,4 @@
+#include "tests/support/ParameterTreeHost.h"
 #include "processor/ModRouter.h"
 #include "processor/ParamRegistry.h"
 #include "processor/ParameterLayout.h"
@@ -13,30 +14,7 @@ namespace
 {
 // The instrument's parameter tree on a bare processor, with a router and a
 // registry bound to it, and an engine wired as prepareToPlay wires a voice's.
-class TreeHost : public juce::AudioProcessor
-{
-public:
-    TreeHost() : parameters(*this, nullptr, "PARAMETERS", createParameterLayout()) {}
-
-    const juce::String getName() const override { return "tree"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
-};
+using TreeHost = ParameterTreeHost;
 
 class MagnetEngineModulation : public ::testing::Test
 {

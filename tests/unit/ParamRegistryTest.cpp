@@ -1,3 +1,4 @@
+#include "tests/support/ParameterTreeHost.h"
 #include "processor/ParamRegistry.h"
 #include "processor/ParameterLayout.h"
 
@@ -10,32 +11,13 @@ using namespace vesk::modtargets;
 
 namespace
 {
-struct BareProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "bare"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
 
 struct RegistryTest : ::testing::Test
 {
     std::unique_ptr<ModRouter> router = std::make_unique<ModRouter>();
     std::unique_ptr<ParamRegistry> registry = std::make_unique<ParamRegistry>();
-    BareProcessor processor;
-    juce::AudioProcessorValueTreeState tree { processor, nullptr, "PARAMETERS", createParameterLayout() };
+    ParameterTreeHost processor;
+    juce::AudioProcessorValueTreeState& tree = processor.parameters;
 
     void SetUp() override
     {
