@@ -1,20 +1,30 @@
 #pragma once
 
-// Placeholder until the extra oscillators land: the settings the processor
-// copies in and the voice reads, no sound.
-
 #include "engine/SignalNode.h"
 
 #include <cstdint>
 
+// A free-running oscillator added to the voice: its own waveform, octave,
+// detune, level, pan and frequency modulation from the voice's main signal
+// (fm > 0) or from the main signal and itself (fm < 0).
 class ExtraOscNode : public SignalNode
 {
 public:
-    void process(float*, int) override {}
-    void processStereo(float*, float*, int) override {}
-    void prepare(double, int) override {}
-    void reset() override {}
+    static constexpr int maxBlock = 512;
+
+    void process(float* x, int n) override;
+    void processStereo(float* left, float* right, int n) override;
+    void prepare(double sr, int) override { sampleRate = sr; }
+    void reset() override;
     juce::String getName() const override { return "Extra Osc"; }
+    void setFrequency(float hz) override { frequency = hz; }
+
+    // Fills out[0..n) (n at most maxBlock) and returns the gain to apply;
+    // 0 means silent, and then the phase has not moved.
+    float generate(float* out, int n) noexcept;
+
+    // Gain of a level in -1..1: -3 dB at 0, +6 dB at 1, linear to 0 below 0.
+    static float levelToGain(float level) noexcept;
 
     int32_t shape = 0;
     float level = 0.0f;
@@ -26,4 +36,8 @@ public:
     const float* waveBuffer = nullptr;
     const int32_t* waveLength = nullptr;
     const float* modulator = nullptr;
+    double sampleRate = 44100.0;
+    float frequency = 440.0f;
+    double phase = 0.0;
+    float lastOutput = 0.0f;
 };
