@@ -165,6 +165,9 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     repulsionRaw = parameters.getRawParameterValue("actionRepulsion");
     frictionRaw = parameters.getRawParameterValue("actionFriction");
     chunkMidi.ensureSize(8192);
+    monoMidi.ensureSize(8192);
+    for (int i = 0; i < 3; ++i)
+        monoSwitchRaw[i] = parameters.getRawParameterValue(kMonoSwitchIds[i]);
 
     for (int m = 0; m < kNumMagnets; ++m)
     {

@@ -256,6 +256,11 @@ public:
     // Held-note stack of mono mode: fixed storage, never grown on the audio thread.
     int32_t monoHeldNotes[kMaxHeldNotes] = {};
     int32_t monoHeldCount = 0;
+    // Rewrite target of mono mode, sized by prepareToPlay so the audio thread never grows it.
+    juce::MidiBuffer monoMidi;
+    // "monoEnabled", "glideMode", "monoRetrigger", bound by prepareToPlay.
+    static constexpr const char* kMonoSwitchIds[3] = { "monoEnabled", "glideMode", "monoRetrigger" };
+    const std::atomic<float>* monoSwitchRaw[3] = {};
 
     // --- steps of the audio block owned by their own features ---------------
     void processMacros();
