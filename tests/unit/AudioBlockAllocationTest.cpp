@@ -44,34 +44,45 @@ TEST_F(ProcessorTest, AudioBlockDoesNotAllocateAfterTheFirstBlock)
 #ifndef VESK_COUNT_ALLOCATIONS
     GTEST_SKIP() << "allocation counting needs the plain allocator";
 #else
-    processor = makeProcessor();
-    auto& p = *processor;
-    p.prepareToPlay(48000.0, 512);
+    // Polyphonic, then mono legato and mono retrigger (the held-note rewrite).
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        processor = makeProcessor();
+        auto& p = *processor;
+        if (mode > 0)
+        {
+            p.parameters.getParameter("monoEnabled")->setValueNotifyingHost(1.0f);
+            p.parameters.getParameter("monoRetrigger")->setValueNotifyingHost(mode == 2 ? 1.0f : 0.0f);
+            p.parameters.getParameter("glideTime")->setValueNotifyingHost(0.2f);
+        }
+        p.prepareToPlay(48000.0, 512);
+        p.monoShown.store(mode > 0);
 
-    juce::AudioBuffer<float> buffer(2, 512);
-    juce::MidiBuffer midi;
-    midi.ensureSize(4096);
-    auto block = [&](int index) {
-        midi.clear();
-        if (index % 7 == 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 48 + index % 24, 0.8f), index % 512);
-        if (index % 11 == 0)
-            midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (index + 5) % 24), (index * 3) % 512);
-        p.processBlock(buffer, midi);
-    };
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize(4096);
+        auto block = [&](int index) {
+            midi.clear();
+            if (index % 7 == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 48 + index % 24, 0.8f), index % 512);
+            if (index % 11 == 0)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (index + 5) % 24), (index * 3) % 512);
+            p.processBlock(buffer, midi);
+        };
 
-    // The counter sees a heap allocation made on purpose.
-    counting = true;
-    ::operator delete(::operator new(16));
-    counting = false;
-    ASSERT_GE(allocations.load(), 1);
+        // The counter sees a heap allocation made on purpose.
+        counting = true;
+        ::operator delete(::operator new(16));
+        counting = false;
+        ASSERT_GE(allocations.load(), 1);
 
-    block(0);
-    allocations = 0;
-    counting = true;
-    for (int i = 1; i < 300; ++i)
-        block(i);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+        block(0);
+        allocations = 0;
+        counting = true;
+        for (int i = 1; i < 300; ++i)
+            block(i);
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0) << "mode " << mode;
+    }
 #endif
 }
