@@ -67,8 +67,13 @@ void VeskProcessor::wireVoiceOscillators(int shape)
             continue;
         osc->osc.setWaveform(shape);
         if (auto* sub = dynamic_cast<SubOscNode*>(voice->chain.getNode(3)))
+        {
+            sub->table = osc->osc.table;
+            sub->tableLength = 2048;
             if (auto* engine = dynamic_cast<MagnetEngine*>(voice->chain.getNode(2)))
                 sub->engine = engine;
+            sub->fullQuality = &subFullQuality;
+        }
     }
 }
 

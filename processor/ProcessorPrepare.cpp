@@ -9,6 +9,7 @@
 #include "engine/FilterNode.h"
 #include "engine/MagnetEngine.h"
 #include "engine/PreFilter.h"
+#include "engine/SubOscNode.h"
 #include "processor/DebugLog.h"
 
 namespace
@@ -185,6 +186,10 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     // restored state implies even when no editor ever opens.
     applyPendingFreezeState();
     deriveModuleSwitchesFromState();
+    // The main waveform and the sub oscillator's link to it, as the editor
+    // sets them when it opens, so a render without an editor plays the patch.
+    if (auto* shape = parameters.getRawParameterValue("oscShape"))
+        wireVoiceOscillators((int) shape->load());
 
     // Every voice follows the magnet motion computed once per block by the
     // display voice's engine.
@@ -287,10 +292,18 @@ void VeskProcessor::bindVoice(SynthVoice& v, double sampleRate)
     if (me == nullptr)
         return;
 
-    if (auto* osc = dynamic_cast<BufferOscNode*>(v.chain.getNode(1)))
+    auto* osc = dynamic_cast<BufferOscNode*>(v.chain.getNode(1));
+    if (osc != nullptr)
     {
         me->oscillator = &osc->osc;
         osc->sampleIndexOut = &modRouter.sampleIndex;
+    }
+
+    if (auto* sub = dynamic_cast<SubOscNode*>(v.chain.getNode(3)))
+    {
+        sub->registry = &paramRegistry;
+        if (osc != nullptr)
+            sub->mainPhase = &osc->osc.phase;
     }
 
     me->magnets = magnets;

@@ -186,3 +186,20 @@ TEST_F(ProcessorTest, HostTempoReachesTheLfos)
         processor.reset();
     }
 }
+
+TEST_F(ProcessorTest, SubOctaveReplacesTheVoiceAtFullSubMix)
+{
+    processor = makeProcessor();
+    setParam(*processor, "oscShape", 1.0f); // sine
+    setParam(*processor, "subMix", 1.0f);
+    setParam(*processor, "subFullQuality", 0.0f);
+    const double rate = 48000.0;
+    processor->prepareToPlay(rate, 512);
+    const int note = 69; // 440 Hz: the sub octave is 220 Hz
+    const auto out = renderProcessor(*processor, (int) rate, 512, { { 0, note, true } });
+    ASSERT_TRUE(vesk::test::allFinite(out.left));
+    ASSERT_GT(vesk::test::peak(out.left, 24000), 0.01f);
+    const double expected = rate / 220.0;
+    const double period = vesk::test::estimatePeriod(out.left, 24000, 4096, (int) (expected * 0.8), (int) (expected * 1.2));
+    EXPECT_NEAR(period, expected, expected * 0.01);
+}
