@@ -112,25 +112,14 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 
     for (int k = 0; k < kNumLfos; ++k)
     {
-        const int n = k + 1;
-        const juce::String base = "lfo" + juce::String(n);
         auto& lfo = lfos[k];
-        lfo.setSampleRate(sampleRate);
-        lfo.setWaveformSource(parameters.getRawParameterValue(base + "Waveform"));
-        lfo.speedParam = &paramRegistry.lfoSpeed[k];
-        lfo.depthParam = &paramRegistry.lfoDepth[k];
-        lfo.phaseParam = &paramRegistry.lfoPhase[k];
-        lfo.expParam = &paramRegistry.lfoExp[k];
-        lfo.sourceIndex = k == 0 ? 2 : k + 4;
-        lfo.output = modRouter.sourceBuffers[lfo.sourceIndex];
-        lfo.router = &modRouter;
+        bindLfo(lfo, k, sampleRate);
         lfo.speedScaleParam = &paramRegistry.lfoSpeedScale;
         lfo.depthScaleParam = &paramRegistry.lfoDepthScale;
         lfo.allSpeedParam = &paramRegistry.allSpeed;
         lfo.allDepthParam = &paramRegistry.allDepth;
         lfo.allSpeedDepthParam = &paramRegistry.allSpeedDepth;
-        lfo.hostBpm = &hostBpm;
-        lfo.retrigSwitch = parameters.getRawParameterValue(base + "Retrig");
+        lfo.retrigSwitch = parameters.getRawParameterValue("lfo" + juce::String(k + 1) + "Retrig");
     }
 
     for (int k = 0; k < kNumStepSeqSources; ++k)
@@ -207,6 +196,22 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
                 }
 }
 
+// What a processor LFO and a voice's LFO k share: rate, waveform, the four
+// records of LFO k + 1, its router row and the tempo.
+void VeskProcessor::bindLfo(LfoEngine& lfo, int k, double sampleRate)
+{
+    lfo.setSampleRate(sampleRate);
+    lfo.setWaveformSource(parameters.getRawParameterValue("lfo" + juce::String(k + 1) + "Waveform"));
+    lfo.speedParam = &paramRegistry.lfoSpeed[k];
+    lfo.depthParam = &paramRegistry.lfoDepth[k];
+    lfo.phaseParam = &paramRegistry.lfoPhase[k];
+    lfo.expParam = &paramRegistry.lfoExp[k];
+    lfo.sourceIndex = k == 0 ? 2 : k + 4;
+    lfo.output = modRouter.sourceBuffers[lfo.sourceIndex];
+    lfo.router = &modRouter;
+    lfo.hostBpm = &hostBpm;
+}
+
 void VeskProcessor::bindVoice(SynthVoice& v, double sampleRate)
 {
     v.modRouter = &modRouter;
@@ -230,19 +235,8 @@ void VeskProcessor::bindVoice(SynthVoice& v, double sampleRate)
 
     for (int k = 0; k < kNumLfos; ++k)
     {
-        const juce::String base = "lfo" + juce::String(k + 1);
-        auto& lfo = v.voiceLfos[k];
-        lfo.setSampleRate(sampleRate);
-        lfo.setWaveformSource(parameters.getRawParameterValue(base + "Waveform"));
-        lfo.speedParam = &paramRegistry.lfoSpeed[k];
-        lfo.depthParam = &paramRegistry.lfoDepth[k];
-        lfo.phaseParam = &paramRegistry.lfoPhase[k];
-        lfo.expParam = &paramRegistry.lfoExp[k];
-        lfo.sourceIndex = k == 0 ? 2 : k + 4;
-        lfo.output = modRouter.sourceBuffers[lfo.sourceIndex];
-        lfo.router = &modRouter;
-        lfo.hostBpm = &hostBpm;
-        v.lfoPerVoice[k] = parameters.getRawParameterValue(base + "PerVoice");
+        bindLfo(v.voiceLfos[k], k, sampleRate);
+        v.lfoPerVoice[k] = parameters.getRawParameterValue("lfo" + juce::String(k + 1) + "PerVoice");
     }
     v.voiceLfos[0].syncPeriodMs = 0.0;
 

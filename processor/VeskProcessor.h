@@ -288,6 +288,7 @@ public:
 
 private:
     void bindVoice(SynthVoice& voice, double sampleRate);
+    void bindLfo(LfoEngine& lfo, int index, double sampleRate);
     void processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void refreshOptionMirrors();
     void refreshMagnetFlags();

@@ -45,12 +45,12 @@ void StepSequencer::setBpm(float newBpm)
     if (!std::isfinite(newBpm))
         newBpm = 120.0f;
     bpm.store(std::clamp(newBpm, 30.0f, 300.0f), std::memory_order_relaxed);
+    speedFactor = (double) speedScale(allSpeedParam) * (double) speedScale(allSpeedDepthParam);
 }
 
 int StepSequencer::stepLengthSamples() const
 {
-    const double f = (double) speedScale(allSpeedParam) * (double) speedScale(allSpeedDepthParam);
-    const double len = sampleRate * 60.0 / (double) bpm.load(std::memory_order_relaxed) * stepBeats / f;
+    const double len = sampleRate * 60.0 / (double) bpm.load(std::memory_order_relaxed) * stepBeats / speedFactor;
     if (!(len >= 1.0))
         return 1;
     return (int) std::min(len, 1.0e9);

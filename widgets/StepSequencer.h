@@ -79,6 +79,9 @@ public:
 
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> startRequested { false };
+    // The speed records hold one value per block: their factor is taken in
+    // setBpm, once per block, not on every sample.
+    double speedFactor = 1.0;
     SeqPatternSlot slots[kNumSlots];
 
 private:
