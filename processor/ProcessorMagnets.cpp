@@ -5,7 +5,19 @@
 
 #include <cmath>
 
-void VeskProcessor::moveMagnets(int, bool) {}
+// Motion is computed once per block on the display voice's engine; every
+// other voice reads the trajectories it leaves behind.
+void VeskProcessor::moveMagnets(int numSamples, bool actionOn)
+{
+    if (actionOn && !magnetsPaused)
+        runMagnetInteraction(numSamples);
+    if (!magnetsPaused)
+        runMagnetTrajectories(numSamples, actionOn);
+}
+
+void VeskProcessor::runMagnetInteraction(int) {}
+
+void VeskProcessor::runMagnetTrajectories(int, bool) {}
 
 void VeskProcessor::copyExtraOscSettings()
 {

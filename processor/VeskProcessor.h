@@ -268,6 +268,8 @@ public:
     void processMono(juce::MidiBuffer& midi, int numSamples);
     void copyExtraOscSettings();
     void moveMagnets(int numSamples, bool actionOn);
+    void runMagnetInteraction(int numSamples);
+    void runMagnetTrajectories(int numSamples, bool actionOn);
     void runMagnetLooper(int numSamples);
     void retriggerLooper();
     void processWaveFollowers(int numSamples);
