@@ -15,8 +15,6 @@ void VeskProcessor::moveMagnets(int numSamples, bool actionOn)
         runMagnetTrajectories(numSamples, actionOn);
 }
 
-void VeskProcessor::runMagnetInteraction(int) {}
-
 void VeskProcessor::runMagnetTrajectories(int, bool) {}
 
 void VeskProcessor::copyExtraOscSettings()

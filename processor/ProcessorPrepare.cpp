@@ -59,8 +59,8 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
         voices[i] = i < numVoices ? dynamic_cast<SynthVoice*>(synth.getVoice(i)) : nullptr;
 
     effectsChain.prepare(sampleRate, samplesPerBlock);
-    magnetInteraction.sampleRate = sampleRate;
-    magnetInteraction.autoDamp = &autoDampEnabled;
+    magnetInteraction.setSampleRate(sampleRate);
+    magnetInteraction.autoDampEnabled = &autoDampEnabled;
 
     // The parameters the macro knob can drive, by router target.
     {
