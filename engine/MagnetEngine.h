@@ -56,6 +56,13 @@ public:
     // One magnet's effect on one sample (the twelve effect types).
     void applyMagnetFx(float* sample, float amount, int type, float dn, float phase, float size, int m) noexcept;
 
+    // Single-sample force map: `s` bent the way the magnets bend the cycle at
+    // position `p` (0 .. 1), with their pull and effect but none of the
+    // engine's memory (delays, feedback, history, anchors). `wrap` lets
+    // distances run across the cycle's ends. Changes nothing; safe for any
+    // voice at any time on the audio thread.
+    float applyMagnetForces(float s, float p, bool wrap) const noexcept;
+
     // History of magnet m read at any cycle position (wraps; NaN and infinite
     // positions read position 0).
     float readHistory(int m, float position) const noexcept;
@@ -142,6 +149,10 @@ public:
     const bool* octNegFM = nullptr;
     float subSourceBuffer[512] {};
     int32_t subSourceCount = 0;
+
+    // Force map: each magnet's effect amount for engines without a registry
+    // (with one, the "magFx" records are read instead).
+    float forceMapFx[kNumMagnets] {};
 
     //==========================================================================
     // Per-block state of one seen, live magnet, gathered at the start of a

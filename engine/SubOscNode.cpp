@@ -24,9 +24,9 @@ float SubOscNode::readTable(double phase) const noexcept
         k += tableLength;
     const float w = (float) (p - std::floor(p));
     const int k1 = (k + 1) % tableLength;
-    // The magnets' single-sample bend of this read is applied here once the
-    // engine offers its force map.
-    return (1.0f - w) * table[k] + w * table[k1];
+    const float s = (1.0f - w) * table[k] + w * table[k1];
+    // The octave-down reads carry the same magnet bend as the main cycle.
+    return engine != nullptr ? engine->applyMagnetForces(s, (float) phase, true) : s;
 }
 
 void SubOscNode::process(float* x, int n)

@@ -1,9 +1,11 @@
 #include "engine/ExtraOscNode.h"
+#include "engine/MagnetEngine.h"
 #include "engine/SubOscNode.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -256,4 +258,50 @@ TEST(ExtraOscNodeTest, NegativeFmAddsFeedback)
     positive.generate(b, 512);
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(a[i], b[i]);
+}
+
+TEST(SubOscNodeTest, SubOctaveFollowsMagnetBentCycle)
+{
+    SineTable sine;
+    auto engine = std::make_unique<MagnetEngine>();
+    MagnetState magnets[kNumMagnets];
+    // Full resolution pulls with the whole force anywhere within the reach,
+    // so the bent cycle is flat at the magnet's level there.
+    MagnetState& ms = magnets[3];
+    ms.exists = true;
+    ms.posX = 0.25f;
+    ms.size = 0.1f;
+    ms.force = 1.0f;
+    ms.resolution = 1.0f;
+    ms.posY = 0.25f; // level 0.5
+    engine->magnets = magnets;
+
+    SubOscNode sub;
+    sub.prepare(sr, 512);
+    sub.table = sine.t.data();
+    sub.engine = engine.get();
+    sub.setFrequency(440.0f);
+    sub.noteOn(1.0f);
+    sub.subMix = 1.0f;
+    const auto out = renderSub(sub, 4096, 0.0f);
+
+    const double inc1 = 440.0 / sr * 0.5;
+    int inside = 0, outside = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double phase = std::fmod((double) i * inc1, 1.0);
+        const double dist = std::fabs(phase - 0.25);
+        if (dist < 0.099)
+        {
+            ASSERT_NEAR(out[i], 0.5f, 1e-6f) << i;
+            ++inside;
+        }
+        else if (dist > 0.101)
+        {
+            ASSERT_NEAR(out[i], std::sin(2.0 * M_PI * phase), 1e-5) << i;
+            ++outside;
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(outside, 100);
 }
