@@ -704,25 +704,3 @@ void SynthVoice::runPreFilterStage(int n)
         right[i] = residualRight[i] + clusterY[i];
     }
 }
-
-void SynthVoice::renderDisplayVoice(juce::AudioBuffer<float>&, int, int)
-{
-    // Newest sounding voice's envelopes become the router's envelope sources.
-    if (modRouter == nullptr || processor == nullptr)
-        return;
-    const int count = std::clamp(processor->activeVoiceCount, 0, VeskProcessor::kMaxActiveVoices);
-    for (int i = count - 1; i >= 0; --i)
-    {
-        auto* v = processor->activeVoiceList[i];
-        if (v == nullptr || v->samplesSinceStart <= 0)
-            continue;
-        const float* buffers[8] = { v->env1Out, v->env2Out, v->extraOut[0], v->extraOut[1],
-                                    v->extraOut[2], v->extraOut[3], v->extraOut[4], v->extraOut[5] };
-        for (int k = 0; k < 8; ++k)
-        {
-            modRouter->envBuffers[k] = buffers[k];
-            modRouter->setSourceValue(kEnvSources[k], buffers[k][0]);
-        }
-        return;
-    }
-}

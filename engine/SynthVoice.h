@@ -2,6 +2,7 @@
 
 #include "engine/SignalChain.h"
 #include "processor/LfoEngine.h"
+#include "processor/MagnetState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -143,6 +144,14 @@ public:
     double displaySampleRate = 44100.0;
     int skipCounters[3] = {};
     float captureBuffer[kCaptureLength] = {};
+    // Display voice: the raw and the cluster pictures, and the private magnet
+    // records each cluster picture renders from.
+    float clusterCapture[kCaptureLength] = {};
+    MagnetState clusterMagnets[2][kNumMagnets];
+    int displayRenderCalls = 0;
+
+    // Samples in one captured display cycle at a sample rate (2 .. 2048).
+    static int displayCaptureLength(double sampleRate) noexcept;
 
     float targetHz = 440.0f;
     float currentHz = 440.0f;
@@ -158,6 +167,14 @@ private:
     void renderSubBlock(juce::AudioBuffer<float>& output, int offset, int n, bool ringFlag, bool profiling);
     void runPreFilterStage(int n);
     void renderDisplayVoice(juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
+    void pointEnvelopeSources() noexcept;
+    void renderDisplayCaptures();
+    bool takeCaptureRequest() noexcept;
+    void runSimpleCapture();
+    void runFullVoiceCapture();
+    void captureRawCycle(int n);
+    void renderCycle(MagnetEngine& engine, PreFilter& filter, float* out, int n);
+    void captureClusterPicture(int cluster, int n, float skip);
     void endNote();
     void removeFromActiveList() noexcept;
     void addToActiveList() noexcept;

@@ -86,3 +86,49 @@ TEST_F(ProcessorTest, AudioBlockDoesNotAllocateAfterTheFirstBlock)
     }
 #endif
 }
+
+TEST_F(ProcessorTest, DisplayCapturesAndTheInteractionDoNotAllocate)
+{
+#ifndef VESK_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocation counting needs the plain allocator";
+#else
+    // A capture in every block (a wave follower asks for it without an
+    // editor): the simple capture, then the full-voice capture with both
+    // cluster pictures, while the magnets interact.
+    for (bool fullVoice : { false, true })
+    {
+        processor = makeProcessor();
+        auto& p = *processor;
+        auto set = [&p](const char* id, float v) {
+            auto* param = p.parameters.getParameter(id);
+            ASSERT_NE(param, nullptr) << id;
+            param->setValueNotifyingHost(param->convertTo0to1(v));
+        };
+        set("oscShape", 1.0f);
+        set("actionEnabled", 1.0f);
+        set("mag0_cluster", 0.0f);
+        set("mag1_exists", 1.0f);
+        set("mag1_cluster", 1.0f);
+        p.prepareToPlay(48000.0, 512);
+        p.fullVoiceDisplay.store(fullVoice);
+        p.waveFollowerCount.store(1);
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        p.processBlock(buffer, midi);
+        float picture[DisplaySnapshotBuffer::capacity];
+        allocations = 0;
+        counting = true;
+        for (int i = 0; i < 50; ++i)
+            p.processBlock(buffer, midi);
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0) << "full voice " << fullVoice;
+        EXPECT_GT(p.displayBuffers[0].pull(picture, DisplaySnapshotBuffer::capacity), 0);
+        for (int k = 1; k < 4; ++k)
+        {
+            const int count = p.displayBuffers[k].pull(picture, DisplaySnapshotBuffer::capacity);
+            EXPECT_EQ(count > 0, fullVoice) << k;
+        }
+    }
+#endif
+}
