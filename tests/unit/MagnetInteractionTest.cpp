@@ -49,16 +49,18 @@ TEST(MagnetInteraction, OppositeSidesPullTogetherByTheForceLawPerStep)
     {
         float size, distance;
         float vx, vy; // velocity of the left magnet after one step
+        float polarity = 0.0f; // of the left magnet; the right one has 1
     };
     const Case cases[] = {
         { 0.1f, 0.3f, 0.0180449827f, 0.0f },           // beyond S / 2: straight pull
         { 0.1f, 0.06f, 0.0234645014f, 0.0016407978f }, // q = 0.4: twist 0.0698 rad
         { 0.6f, 0.055f, 0.0238318123f, 0.0038545758f }, // q = 0.908: steep twist 0.1604 rad
+        { 0.1f, 0.3f, 0.002f, 0.0f, 0.5f },             // strength 0: the 0.002 floor still pulls
     };
     for (const auto& c : cases)
     {
         Stepper s;
-        s.magnets[0] = magnetAt(0.3f, 0.5f, c.size, 0.0f);
+        s.magnets[0] = magnetAt(0.3f, 0.5f, c.size, c.polarity);
         s.magnets[1] = magnetAt(0.3f + c.distance, 0.5f, c.size, 1.0f);
         s.step(0.5f, 0.0f, 0.0f);
         SCOPED_TRACE(c.distance);
