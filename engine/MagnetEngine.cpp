@@ -1,5 +1,6 @@
 #include "engine/MagnetEngine.h"
 
+#include "engine/MagnetEngineBlockSetup.h"
 #include "engine/MagnetEngineDetail.h"
 #include "processor/ModRouter.h"
 #include "processor/ModulatedParam.h"
@@ -14,7 +15,7 @@ using namespace magnet_detail;
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using magnet_detail::Clock;
 
 inline void smoothTiming(float& t, Clock::duration d) noexcept
 {
@@ -36,37 +37,6 @@ inline bool isPerVoiceSource(int source, const ModRouter& router) noexcept
 // Values below 0.001 in magnitude count as absent throughout the engine.
 inline bool above(float v, float limit) noexcept { return std::fabs(v) > limit; }
 } // namespace
-
-//==============================================================================
-// The block-rate picture of one call: which magnets act and which stages run.
-struct MagnetEngine::BlockSetup
-{
-    LiveMagnet live[kNumMagnets];
-    int numLive = 0;
-
-    PassContext ctx;
-    double p0 = 0.0, inc = 0.0, incWrapped = 0.0;
-
-    bool xView = false, yCentre = false, yZoom = false, autoZoomOn = false;
-    bool straightenOn = false, noiseAfter = false, noiseBefore = false, anyAnchored = false;
-    bool zoomWindow = false; // "zoomOutRepeat" bound and off
-    float straighten = 0.0f, noise = 0.0f;
-    float centerX = 0.0f, zoomX = 0.0f, warpX = 0.0f, centerY = 0.0f, zoomY = 0.0f;
-
-    // Records read per sample this block; null when the block value serves.
-    ModulatedParam* centerXRec = nullptr;
-    ModulatedParam* zoomXRec = nullptr;
-    ModulatedParam* warpXRec = nullptr;
-    ModulatedParam* centerYRec = nullptr;
-    ModulatedParam* zoomYRec = nullptr;
-    ModulatedParam* phaseGlobalRec = nullptr;
-    ModulatedParam* magZoomRec = nullptr;
-    ModulatedParam* magCenterRec = nullptr;
-
-    bool perSample = false;
-
-    Clock::duration readTime {}, magnetTime {}, tapTime {}, tailTime {}, outputTime {};
-};
 
 //==============================================================================
 MagnetEngine::MagnetEngine() noexcept
@@ -513,6 +483,7 @@ void MagnetEngine::process(float* buffer, int n)
     zoomFactor = setup.zoomX > 0.001f ? 1.0f / std::exp2(4.0f * setup.zoomX) : 1.0f;
     zoomOut = setup.zoomX < -0.001f ? std::exp2(4.0f * setup.zoomX) : 0.0f;
     warpStrength = above(setup.warpX, 0.001f) ? std::pow(5.0f, setup.warpX) : 1.0f;
+    setup.ctx.viewWarpX = setup.warpX;
 
     handViewToOscillator(setup.centerX);
 
@@ -717,7 +688,8 @@ void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*pe
                       || setup.magCenterRec != nullptr
                       || (setup.xView && (setup.centerXRec || setup.zoomXRec || setup.warpXRec))
                       || setup.centerYRec != nullptr || setup.zoomYRec != nullptr;
-    ctx.verticalStages = setup.yCentre || setup.yZoom || setup.autoZoomOn;
+    // With clusters the vertical stage also splits every sample into its three parts.
+    ctx.verticalStages = setup.yCentre || setup.yZoom || setup.autoZoomOn || hasClusters;
 
     // The force law's settings and the transformed size hold for the block
     // unless one of them is modulated; the force alone may move without

@@ -205,7 +205,8 @@ public:
         float absoluteMix = 0.0f;
         bool hardWall = false, sameForm = false;
         bool magCentreOn = false, magZoomOn = false;
-        bool verticalStages = false; // y centre, y zoom or automatic zoom run
+        bool verticalStages = false; // y centre, y zoom, automatic zoom or the cluster split run
+        float viewWarpX = 0.0f;      // the block's "warpX", which the echo taps map through
     };
 
     // What one magnet's pass computed before its echo taps.
@@ -251,6 +252,32 @@ private:
     static float centreShiftRemoved(float x, float centre) noexcept;
 
     MagnetState localMagnets[kNumMagnets];
+
+    //==========================================================================
+    // Effects, echoes and output shaping.
+
+    // The effects' constants of the note and sample rate, worked out again
+    // only when either changes.
+    struct FxRates
+    {
+        float frequencyKey = -1.0f;
+        double sampleRateKey = -1.0;
+        float period = 1.0f;    // cycle length in samples
+        float noteHz = 20.0f;   // the frequency, at least 20 Hz
+        int harmonics = 1;      // below half the sample rate, at most 32
+    };
+    FxRates fxRates;
+    void refreshFxRates() noexcept;
+
+    // readHistory for positions inside the cycle without the general wrap.
+    float historyAt(int m, float position) const noexcept;
+    // The magnet's change at `position` worked out afresh from the oscillator's table.
+    float freshEcho(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r, float position,
+                    float sample) const noexcept;
+    void applyAutoZoom(float& v, const PassContext& ctx) noexcept;
+
+    float yZoomKey = 0.0f, yZoomGain = 1.0f; // 10^zoomY of the last zoomY seen
+    float autoZoomXKey = 0.0f, autoZoomLow = 0.0f, autoZoomHigh = 1.0f; // view window of the last zoomX seen
 };
 
 // Returns the new sample after blending it towards a line through the magnets
