@@ -1,0 +1,230 @@
+#include "engine/MagnetEchoes.h"
+#include "unit/MagnetEngineSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using magnet_test::EngineRig;
+
+namespace
+{
+constexpr int N = EngineRig::cycle;
+
+// Renders `cycles` whole cycles of the same input and returns the last.
+std::vector<float> renderCycles(EngineRig& rig, const std::vector<float>& input, int cycles)
+{
+    std::vector<float> out;
+    for (int c = 0; c < cycles; ++c)
+        out = rig.render(input);
+    return out;
+}
+
+std::vector<float> scaledSine(float amplitude)
+{
+    auto s = EngineRig::sine();
+    for (float& v : s)
+        v *= amplitude / 0.8f;
+    return s;
+}
+} // namespace
+
+//==============================================================================
+struct GainCase
+{
+    float fb;
+    bool loop;
+    int taken;
+    float gains[kMaxDelayTaps];
+};
+
+class DelayTapGains : public ::testing::TestWithParam<GainCase>
+{
+};
+
+TEST_P(DelayTapGains, FollowTheFeedback)
+{
+    const GainCase c = GetParam();
+    float gains[kMaxDelayTaps];
+    EXPECT_EQ(delayTapGains(c.fb, c.loop, gains), c.taken);
+    for (int j = 0; j < c.taken; ++j)
+        EXPECT_NEAR(gains[j], c.gains[j], 1e-6f) << "tap " << j + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, DelayTapGains,
+    ::testing::Values(
+        // min(3.5 / j, 1), negated on odd taps for a positive feedback
+        GainCase { 0.5f, false, 7, { -1.0f, 1.0f, -1.0f, 0.875f, -0.7f, 0.5833333f, -0.5f } },
+        GainCase { -0.25f, false, 7, { 1.0f, 0.875f, 0.5833333f, 0.4375f, 0.35f, 0.2916667f, 0.25f } },
+        // (-fb)^j until it falls below 0.01: the seventh is not taken
+        GainCase { 0.5f, true, 6, { -0.5f, 0.25f, -0.125f, 0.0625f, -0.03125f, 0.015625f } },
+        GainCase { -0.9f, true, 7, { 0.9f, 0.81f, 0.729f, 0.6561f, 0.59049f, 0.531441f, 0.4782969f } },
+        GainCase { 0.05f, true, 1, { -0.05f } }));
+
+TEST(EchoPhaseTerm, StrengthAndShiftFollowThePhase)
+{
+    struct Case
+    {
+        float phase, strength, shift;
+    };
+    const float size = 0.1f;
+    for (const Case c : { Case { 0.25f, 0.5f, 0.2f }, Case { -0.25f, 0.5f, -0.2f }, Case { 0.5f, 1.0f, 0.2f },
+                          Case { 0.75f, 1.0f, 0.1f }, Case { 1.0f, 1.0f, 0.0f }, Case { -1.0f, 1.0f, 0.0f } })
+    {
+        const EchoPhaseTerm t = echoPhaseTerm(c.phase, size);
+        EXPECT_NEAR(t.strength, c.strength, 1e-6f) << c.phase;
+        EXPECT_NEAR(t.shift, c.shift, 1e-6f) << c.phase;
+    }
+}
+
+//==============================================================================
+struct MirrorCase
+{
+    float phase;
+    float strength; // a'
+    int shift;      // off, in samples of the 512-sample cycle
+};
+
+class MagnetMirror : public ::testing::TestWithParam<MirrorCase>
+{
+};
+
+// A magnet at 0.5 of size 1/16 on a sine: its bend is lopsided, so the
+// reflected copy differs from the bend itself.
+TEST_P(MagnetMirror, SubtractsTheReflectedBend)
+{
+    const MirrorCase c = GetParam();
+    EngineRig rig;
+    rig.place(0, 0.5f, 0.5f, 1.0f, 0.0625f).phase = c.phase;
+    const auto input = scaledSine(0.5f);
+    const auto out = renderCycles(rig, input, 3);
+
+    const float* hist = rig.engine->history[0];
+    const int X = N / 2;
+    bool lopsided = false;
+    for (int i = 0; i < N; ++i)
+    {
+        const int mirror = ((2 * X + c.shift - i) % N + N) % N;
+        const float expected = std::clamp(input[static_cast<size_t>(i)] + hist[i] - c.strength * hist[mirror], -1.0f, 1.0f);
+        ASSERT_NEAR(out[static_cast<size_t>(i)], expected, 1e-6f) << "sample " << i;
+        lopsided = lopsided || std::fabs(hist[i] - hist[mirror]) > 0.05f;
+    }
+    EXPECT_TRUE(lopsided);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, MagnetMirror,
+                         ::testing::Values(MirrorCase { 1.0f, 1.0f, 0 },   // the exact mirror image 2x - p
+                                           MirrorCase { -1.0f, 1.0f, 0 },
+                                           MirrorCase { 0.25f, 0.5f, 64 }, // half strength, 2 x size away
+                                           MirrorCase { -0.25f, 0.5f, -64 },
+                                           MirrorCase { 0.75f, 1.0f, 32 }));
+
+TEST(MagnetMirror, FreshEvaluationReflectsTheBendOfTheOscillatorsOwnCycle)
+{
+    // With "phaseDelayFull" the mirror does not read the history but applies
+    // the force law at the reflected position to the oscillator's table,
+    // here silent: the reflection is the bend of a silent cycle.
+    EngineRig silent;
+    silent.place(0, 0.5f, 0.5f, 1.0f, 0.0625f).phase = 1.0f;
+    renderCycles(silent, EngineRig::constant(0.0f), 2);
+
+    EngineRig rig;
+    bool full = true;
+    rig.engine->phaseDelayFull = &full;
+    rig.place(0, 0.5f, 0.5f, 1.0f, 0.0625f).phase = 1.0f;
+    const auto input = scaledSine(0.5f);
+    const auto out = renderCycles(rig, input, 2);
+
+    const float* bendOfSilence = silent.engine->history[0];
+    const float* hist = rig.engine->history[0];
+    for (int i = 0; i < N; ++i)
+    {
+        const int mirror = (N - i) % N;
+        const float expected = std::clamp(input[static_cast<size_t>(i)] + hist[i] - bendOfSilence[mirror], -1.0f, 1.0f);
+        ASSERT_NEAR(out[static_cast<size_t>(i)], expected, 1e-5f) << "sample " << i;
+    }
+}
+
+//==============================================================================
+struct TapCase
+{
+    const char* what;
+    float delay, feedback;
+    bool loop, hardWall;
+    float gains[kMaxDelayTaps];
+};
+
+class MagnetDelayTaps : public ::testing::TestWithParam<TapCase>
+{
+};
+
+// A narrow magnet at 1/16 (reach 20 samples) on silence bends its centre to
+// 0.5; a delay of 0.05 spaces the echoes 64 samples apart, clear of each other
+// and of the magnet, so each echo peak is 0.5 x its tap's gain.
+TEST_P(MagnetDelayTaps, EchoesLandAlongTheCycleWithTheirGains)
+{
+    const TapCase c = GetParam();
+    EngineRig rig;
+    bool loop = c.loop, wall = c.hardWall;
+    rig.engine->delayFeedbackLoop = &loop;
+    rig.engine->hardWallEnabled = &wall;
+    MagnetState& ms = rig.place(0, 0.0625f, 0.5f, 1.0f, 0.04f);
+    ms.delay = c.delay;
+    ms.feedback = c.feedback;
+    const auto out = renderCycles(rig, EngineRig::constant(0.0f), 2);
+
+    const int X = N / 16;
+    const int dir = c.delay >= 0.0f ? 1 : -1;
+    ASSERT_FLOAT_EQ(out[static_cast<size_t>(X)], 0.5f);
+    for (int j = 1; j <= kMaxDelayTaps; ++j)
+    {
+        const int at = ((X + dir * 64 * j) % N + N) % N;
+        EXPECT_NEAR(out[static_cast<size_t>(at)], 0.5f * c.gains[j - 1], 1e-6f) << c.what << ", tap " << j;
+        // Halfway to the next echo nothing sounds.
+        const int between = ((at + dir * 32) % N + N) % N;
+        if (j < kMaxDelayTaps)
+        {
+            EXPECT_EQ(out[static_cast<size_t>(between)], 0.0f) << c.what << ", after tap " << j;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MagnetDelayTaps,
+    ::testing::Values(
+        TapCase { "positive feedback", 0.05f, 0.5f, false, false, { -1.0f, 1.0f, -1.0f, 0.875f, -0.7f, 0.5833333f, -0.5f } },
+        TapCase { "loop mode", 0.05f, 0.5f, true, false, { -0.5f, 0.25f, -0.125f, 0.0625f, -0.03125f, 0.015625f, 0.0f } },
+        TapCase { "negative delay and feedback, wrapping", -0.05f, -0.25f, false, false,
+                  { 1.0f, 0.875f, 0.5833333f, 0.4375f, 0.35f, 0.2916667f, 0.25f } },
+        TapCase { "hard wall keeps echoes inside", 0.05f, 0.5f, false, true,
+                  { -1.0f, 1.0f, -1.0f, 0.875f, -0.7f, 0.5833333f, -0.5f } },
+        TapCase { "hard wall drops echoes beyond 0", -0.05f, 0.5f, false, true, { 0, 0, 0, 0, 0, 0, 0 } }));
+
+TEST(MagnetDelayTaps, ShortDelayFadesItsEchoInAndFillsOnlyTheHeadroom)
+{
+    // Size 0.1 (half size 0.05) with a delay of 0.025: echoes scaled by
+    // (0.025 / 0.05)^2 = 0.25, 32 samples apart, overlapping the bend. Loop
+    // mode with feedback 0.05 takes only the first tap, gain -0.05.
+    EngineRig rig;
+    bool loop = true;
+    rig.engine->delayFeedbackLoop = &loop;
+    MagnetState& ms = rig.place(0, 0.25f, 0.9f, 1.0f, 0.1f);
+    ms.delay = 0.025f;
+    ms.feedback = 0.05f;
+    const auto input = scaledSine(0.5f);
+    const auto out = renderCycles(rig, input, 2);
+
+    const float* hist = rig.engine->history[0];
+    int echoed = 0;
+    for (int i = 0; i < N; ++i)
+    {
+        const float s = input[static_cast<size_t>(i)] + hist[i];
+        const float e = hist[(i - 32 + N) % N] * -0.05f * 0.25f;
+        const float expected = std::fabs(e) > 0.00001f ? s + e * std::max(1.0f - std::fabs(s), 0.0f) : s;
+        ASSERT_NEAR(out[static_cast<size_t>(i)], std::clamp(expected, -1.0f, 1.0f), 1e-6f) << "sample " << i;
+        echoed += std::fabs(e) > 0.00001f ? 1 : 0;
+    }
+    EXPECT_GT(echoed, 50);
+}
