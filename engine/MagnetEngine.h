@@ -136,6 +136,7 @@ public:
     float positionsY[kNumMagnets][trajectoryLength] {};
     float posModDisplayX[kNumMagnets][kPosModSlotsPerMagnet] {};
     float posModDisplayY[kNumMagnets][kPosModSlotsPerMagnet] {};
+    int32_t trajectoryLogCounter = 0; // active magnets moved, for the throttled "drag" line
 
     float history[kNumMagnets][maxCycleLength] {};
 

@@ -2,6 +2,8 @@
 #include "processor/VeskProcessor.h"
 
 #include "engine/ExtraOscNode.h"
+#include "engine/MagnetEngine.h"
+#include "engine/MagnetTrajectories.h"
 
 #include <cmath>
 
@@ -15,7 +17,11 @@ void VeskProcessor::moveMagnets(int numSamples, bool actionOn)
         runMagnetTrajectories(numSamples, actionOn);
 }
 
-void VeskProcessor::runMagnetTrajectories(int, bool) {}
+void VeskProcessor::runMagnetTrajectories(int numSamples, bool actionOn)
+{
+    if (voices[0] != nullptr && voices[0]->magnetEngine != nullptr)
+        updateMagnetTrajectories(*voices[0]->magnetEngine, numSamples, actionOn);
+}
 
 void VeskProcessor::copyExtraOscSettings()
 {

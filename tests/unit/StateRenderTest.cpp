@@ -52,6 +52,10 @@ TEST_F(StateRenderTest, ARestoredStateRendersLikeTheOriginal)
 TEST_F(StateRenderTest, ChorusAndDelayOfAStateRenderWithoutAnEditor)
 {
     auto source = makeProcessor();
+    // The patch's one magnet lifted off the centre line, so the silent
+    // oscillator it bends makes a sound.
+    source->magnets[0].exists = true;
+    setParam(*source, "magUpDown0", 0.8f);
     setParam(*source, "chorusEnabled", 1.0f);
     setParam(*source, "delayEnabled", 1.0f);
     setParam(*source, "chorusAmt", 1.0f);
