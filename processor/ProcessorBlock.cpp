@@ -82,8 +82,10 @@ void VeskProcessor::refreshOptionMirrors()
     flag(Option::looperPingPong, looperPingPongFlag);
     if (auto* raw = option(Option::looperPlayDirFwd))
         looperPlayDir = raw->load(std::memory_order_relaxed) > 0.5f ? 1 : -1;
-    whole(Option::looperBarLength, looperBars);
-    flag(Option::looperPlaying, looperPlayingFlag);
+    if (auto* raw = option(Option::looperBarLength))
+        looperBars.store((int32_t) raw->load(std::memory_order_relaxed), std::memory_order_relaxed);
+    if (auto* raw = option(Option::looperPlaying))
+        looperPlayingFlag.store(raw->load(std::memory_order_relaxed) > 0.5f, std::memory_order_relaxed);
     if (auto* raw = option(Option::looperLoopStart))
         loopStart = raw->load(std::memory_order_relaxed);
     if (auto* raw = option(Option::looperLoopEnd))
@@ -216,7 +218,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         for (auto& lfo : lfos)
             if (on(lfo.retrigSwitch, false))
                 lfo.phase = 0.0;
-        if (looperNoteRetrigFlag && looperPlayingFlag)
+        if (looperNoteRetrigFlag && looperPlayingFlag.load(std::memory_order_relaxed))
             retriggerLooper();
     }
 
@@ -324,7 +326,8 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
         const bool actionOn = on(actionEnabledRaw, false);
         for (int m = 0; m < kNumMagnets; ++m)
-            magnets[m].looperPlayback = looperPlayingFlag && looperMagRec[m] && magnets[m].exists;
+            magnets[m].looperPlayback = looperPlayingFlag.load(std::memory_order_relaxed)
+                                        && looperMagRec[m].load(std::memory_order_relaxed) && magnets[m].exists;
 
         if (!magnetsPaused)
         {

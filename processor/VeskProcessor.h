@@ -153,26 +153,33 @@ public:
     WaveFollower* waveFollowerPtrs[kNumWaveFollowers] = {};
     std::atomic<int32_t> waveFollowerCount { 0 };
 
-    // Magnet looper: one ring per magnet and its transport.
+    // Magnet looper: one ring per magnet and its transport. The editor's
+    // recorder commands write the capture fields, play positions and
+    // directions while the audio thread runs, and read the counters back, so
+    // those scalars are atomics (relaxed: each stands on its own). The rings
+    // are bulk data the editor only draws from. The loop points, direction,
+    // ping-pong and retrigger switches are per-block mirrors of parameters.
     float looperX[kNumMagnets][kLooperLength] = {};
     float looperY[kNumMagnets][kLooperLength] = {};
-    int32_t looperWriteHead = 0;
-    int32_t looperSamplesRecorded = 0;
+    std::atomic<int32_t> looperWriteHead { 0 };
+    std::atomic<int32_t> looperSamplesRecorded { 0 };
     std::atomic<bool> looperRecording { false };
     std::atomic<bool> looperCaptured { false };
-    int32_t looperFrozenWriteHead = 0;
-    double looperPlayPos[kNumMagnets] = {};
-    float looperRecSpeed[kNumMagnets] = {};
-    bool looperMagRec[kNumMagnets] = {};
+    std::atomic<int32_t> looperFrozenWriteHead { 0 };
+    std::atomic<double> looperPlayPos[kNumMagnets] = {};
+    std::atomic<float> looperRecSpeed[kNumMagnets] = {};
+    std::atomic<bool> looperMagRec[kNumMagnets] = {};
     int32_t looperPlayDir = 1;
     bool looperPingPongFlag = false;
-    int32_t looperMagnetDir[kNumMagnets] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+    std::atomic<int32_t> looperMagnetDir[kNumMagnets] = { { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 } };
     float loopStart = 0.0f;
     float loopEnd = 1.0f;
-    bool looperPlayingFlag = false;
+    std::atomic<bool> looperPlayingFlag { false };
     bool looperNoteRetrigFlag = false;
-    int32_t looperBars = 64;
+    std::atomic<int32_t> looperBars { 64 };
     std::atomic<float> looperPlayhead { 0.0f };
+    // Playing blocks since playback began, for the looper's periodic log line.
+    int32_t looperPlayBlocks = 0;
 
     MagnetState magnets[kNumMagnets];
     PosModSlot posModSlots[kNumMagnets][kPosModSlotsPerMagnet];

@@ -52,7 +52,7 @@ int ringIndex(long long i)
 
 int ringOf(const VeskProcessor& p, int ringOrderIndex)
 {
-    const int n = std::min(p.looperSamplesRecorded, VeskProcessor::kLooperLength);
+    const int n = std::min(p.looperSamplesRecorded.load(), VeskProcessor::kLooperLength);
     return ringIndex(static_cast<long long>(p.looperFrozenWriteHead) - n + ringOrderIndex);
 }
 } // namespace
