@@ -32,11 +32,13 @@ static void BM_SubOscBothReads(benchmark::State& state)
 }
 BENCHMARK(BM_SubOscBothReads);
 
-// The same sub-block with eight magnets bending both octave reads: every
-// sample passes the single-sample force map twice. Magnets of every shape
-// kind, half with an effect, all reaching wide so most samples are pulled.
+// The same sub-block with magnets bending both octave reads: every sample
+// passes the single-sample force map twice. The argument is the number of
+// magnets: of every shape kind, half with an effect, all reaching wide so
+// most samples are pulled by several at once.
 static void BM_SubOscMagnetForceReads(benchmark::State& state)
 {
+    const int count = (int) state.range(0);
     std::vector<float> table(2048);
     for (int i = 0; i < 2048; ++i)
         table[(size_t) i] = (float) std::sin(2.0 * M_PI * i / 2048.0);
@@ -45,7 +47,7 @@ static void BM_SubOscMagnetForceReads(benchmark::State& state)
     engine->setFrequency(440.0f);
     MagnetState magnets[kNumMagnets];
     const float shapes[] = { 0.0f, 0.5f, -0.5f, -1.0f };
-    for (int m = 0; m < kNumMagnets; ++m)
+    for (int m = 0; m < count; ++m)
     {
         MagnetState& ms = magnets[m];
         ms.exists = true;
@@ -77,7 +79,7 @@ static void BM_SubOscMagnetForceReads(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 512);
 }
-BENCHMARK(BM_SubOscMagnetForceReads);
+BENCHMARK(BM_SubOscMagnetForceReads)->Arg(1)->Arg(8);
 
 // One 512-sample sub-block of an extra oscillator with FM and feedback.
 static void BM_ExtraOscFmFeedback(benchmark::State& state)

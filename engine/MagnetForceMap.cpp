@@ -92,7 +92,7 @@ float MagnetEngine::applyMagnetForces(float s, float p, bool wrap) const noexcep
         return s;
     // A cyclic reader may hand a phase that rounded up to 1 (or beyond);
     // with wrapping it is the same place in the cycle.
-    if (wrap)
+    if (wrap && !(p >= 0.0f && p < 1.0f))
         p = frac(p);
 
     float magCenter = 0.0f, magZoom = 0.0f;
@@ -104,7 +104,6 @@ float MagnetEngine::applyMagnetForces(float s, float p, bool wrap) const noexcep
     const bool centreOn = std::fabs(magCenter) > 0.001f;
     const bool zoomOn = std::fabs(magZoom) > 0.001f;
     const float z = zoomOn ? magZoomFactorFrom(magZoom) : 1.0f;
-    const float N = static_cast<float>(sampleRate / static_cast<double>(frequency));
 
     for (int m = 0; m < kNumMagnets; ++m)
     {
@@ -180,6 +179,8 @@ float MagnetEngine::applyMagnetForces(float s, float p, bool wrap) const noexcep
             const float weight = (1.0f + fastSin(kPi * d + kHalfPi)) * 0.5f * std::fabs(v);
             const float C = 0.1f / std::max(ms.size, 0.01f) * (19.0f * std::fabs(v) + 1.0f);
             const float D = v < 0.0f ? fastSin(kTwoPi * p) : s;
+            // Cycle length in samples, for the effects tied to the note.
+            const float N = static_cast<float>(sampleRate / static_cast<double>(frequency));
             const float Dp = forceMapEffect(ms.distortType, D, C, v, p, d, N);
             if (v < 0.0f)
                 s = s + weight * Dp;

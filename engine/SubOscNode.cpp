@@ -19,11 +19,22 @@ float SubOscNode::blockValue(const char* id, float fallback) const noexcept
 float SubOscNode::readTable(double phase) const noexcept
 {
     const double p = (double) tableLength * phase;
-    int k = (int) p % tableLength;
-    if (k < 0)
-        k += tableLength;
-    const float w = (float) (p - std::floor(p));
-    const int k1 = (k + 1) % tableLength;
+    int k;
+    float w;
+    if (p >= 0.0 && p < (double) tableLength)
+    {
+        // The usual case, a phase in [0, 1): no division, no library floor.
+        k = (int) p;
+        w = (float) (p - (double) k);
+    }
+    else
+    {
+        k = (int) p % tableLength;
+        if (k < 0)
+            k += tableLength;
+        w = (float) (p - std::floor(p));
+    }
+    const int k1 = k + 1 < tableLength ? k + 1 : 0;
     const float s = (1.0f - w) * table[k] + w * table[k1];
     // The octave-down reads carry the same magnet bend as the main cycle.
     return engine != nullptr ? engine->applyMagnetForces(s, (float) phase, true) : s;

@@ -22,9 +22,11 @@ float speedScale(float v) noexcept
     return v <= 0.5f ? 1.8f * v + 0.1f : 18.0f * (v - 0.5f) + 1.0f;
 }
 
-// Loop-relative index k reduced into 0 .. L-1.
-int wrapIndex(long long k, int L) noexcept
+// Loop-relative index k reduced into 0 .. L-1 (no division in the usual case).
+inline int wrapIndex(long long k, int L) noexcept
 {
+    if (k >= 0 && k < L)
+        return static_cast<int>(k);
     const long long r = k % L;
     return static_cast<int>(r < 0 ? r + L : r);
 }
@@ -60,18 +62,22 @@ void VeskProcessor::runMagnetLooper(int numSamples)
         int head = looperWriteHead.load(relaxed);
         if (head < 0 || head >= kRing)
             head = 0;
-        int recorded = looperSamplesRecorded.load(relaxed);
-        for (int i = 0; i < n; ++i)
+        // Magnet by magnet, so each ring is written in one sequential run
+        // (two when the block crosses the ring's end).
+        const int first = std::min(n, kRing - head);
+        for (int m = 0; m < kNumMagnets; ++m)
         {
-            for (int m = 0; m < kNumMagnets; ++m)
-                if (magnets[m].exists)
-                {
-                    looperX[m][head] = trajX[m][i];
-                    looperY[m][head] = trajY[m][i];
-                }
-            head = head + 1 < kRing ? head + 1 : 0;
-            recorded = recorded < limit ? recorded + 1 : limit;
+            if (!magnets[m].exists)
+                continue;
+            std::copy(trajX[m], trajX[m] + first, looperX[m] + head);
+            std::copy(trajY[m], trajY[m] + first, looperY[m] + head);
+            std::copy(trajX[m] + first, trajX[m] + n, looperX[m]);
+            std::copy(trajY[m] + first, trajY[m] + n, looperY[m]);
         }
+        head = (head + n) % kRing;
+        // Grows by one per sample up to the limit, and drops to it at once
+        // when the tempo has shortened the limit.
+        const int recorded = std::min(std::clamp(looperSamplesRecorded.load(relaxed), 0, kRing) + n, limit);
         looperWriteHead.store(head, relaxed);
         looperSamplesRecorded.store(recorded, relaxed);
         return;
@@ -99,10 +105,14 @@ void VeskProcessor::runMagnetLooper(int numSamples)
         frozenHead = 0;
     // Loop position p (0 .. L-1) of the captured stretch: len samples before
     // the frozen write head, shifted by the loop start.
-    const long long ringBase = (long long) frozenHead - len + start;
+    long long base = ((long long) frozenHead - len + start) % kRing;
+    if (base < 0)
+        base += kRing;
+    const int ringBase = (int) base;
+    // p lies in 0 .. L-1 and L < kRing, so one subtraction wraps it.
     const auto ring = [ringBase](int p) {
-        const long long r = (ringBase + p) % kRing;
-        return static_cast<int>(r < 0 ? r + kRing : r);
+        const int r = ringBase + p;
+        return r < kRing ? r : r - kRing;
     };
 
     auto& reg = paramRegistry;
@@ -140,70 +150,96 @@ void VeskProcessor::runMagnetLooper(int numSamples)
         dirs[m] = looperMagnetDir[m].load(relaxed);
     }
 
+    // The scrub value of every sample, read once per sample.
+    float scrubAt[MagnetEngine::trajectoryLength];
     for (int i = 0; i < n; ++i)
-    {
-        const float scrub = scrubPerSample ? scrubRec.getSampleValueAt(i) : scrubBlock;
-        const bool scrubbing = std::fabs(scrub) > 0.001f;
+        scrubAt[i] = scrubPerSample ? scrubRec.getSampleValueAt(i) : scrubBlock;
 
-        // Magnets without a recording write their live motion into the loop
-        // where the recorded ones currently play.
-        const double reference = refMagnet >= 0 ? pos[refMagnet] : std::fmod((double) i, (double) L);
-        const int ringRef = ring(wrapIndex((long long) reference, L));
+    // One recorded magnet's sample i: read the loop at its position, then move on.
+    const auto playSample = [&](int m, int i) {
+        const double p = pos[m];
+        const long long k = (long long) p;
+        const float frac = (float) (p - (double) k);
+        const int k0 = wrapIndex(k, L);
+        const int r0 = ring(k0);
+        const int r1 = ring(k0 + 1 < L ? k0 + 1 : 0);
+        trajX[m][i] = (1.0f - frac) * looperX[m][r0] + frac * looperX[m][r1];
+        trajY[m][i] = (1.0f - frac) * looperY[m][r0] + frac * looperY[m][r1];
 
-        for (int m = 0; m < kNumMagnets; ++m)
+        const float scrub = scrubAt[i];
+        double next;
+        if (std::fabs(scrub) > 0.001f)
         {
-            if (!exists[m])
-                continue;
-            if (!recorded[m])
+            next = std::clamp((double) (scrub + 1.0f) * 0.5 * L, 0.0, (double) (L - 1));
+        }
+        else
+        {
+            int dir = looperPingPongFlag ? dirs[m] : looperPlayDir;
+            if (dir == 0)
+                dir = 1;
+            next = p + (double) dir * (double) rate[m] * (double) F;
+            if (looperPingPongFlag)
             {
-                looperX[m][ringRef] = trajX[m][i];
-                looperY[m][ringRef] = trajY[m][i];
-                continue;
-            }
-
-            const double p = pos[m];
-            const long long k = (long long) p;
-            const float frac = (float) (p - (double) k);
-            const int r0 = ring(wrapIndex(k, L));
-            const int r1 = ring(wrapIndex(k + 1, L));
-            trajX[m][i] = (1.0f - frac) * looperX[m][r0] + frac * looperX[m][r1];
-            trajY[m][i] = (1.0f - frac) * looperY[m][r0] + frac * looperY[m][r1];
-
-            double next;
-            if (scrubbing)
-            {
-                next = std::clamp((double) (scrub + 1.0f) * 0.5 * L, 0.0, (double) (L - 1));
-            }
-            else
-            {
-                int dir = looperPingPongFlag ? dirs[m] : looperPlayDir;
-                if (dir == 0)
-                    dir = 1;
-                next = p + (double) dir * (double) rate[m] * (double) F;
-                if (looperPingPongFlag)
+                for (int round = 0; round < 4 && !(next >= 0.0 && next < L); ++round)
                 {
-                    for (int round = 0; round < 4 && !(next >= 0.0 && next < L); ++round)
+                    if (next >= L)
                     {
-                        if (next >= L)
-                        {
-                            next = 2.0 * L - next;
-                            dirs[m] = dirs[m] < 0 ? 1 : -1;
-                        }
-                        if (next < 0.0)
-                        {
-                            next = -next;
-                            dirs[m] = dirs[m] <= 0 ? 1 : -1;
-                        }
+                        next = 2.0 * L - next;
+                        dirs[m] = dirs[m] < 0 ? 1 : -1;
+                    }
+                    if (next < 0.0)
+                    {
+                        next = -next;
+                        dirs[m] = dirs[m] <= 0 ? 1 : -1;
                     }
                 }
-                else
-                {
-                    next = std::fmod(next, (double) L);
-                    if (next < 0.0)
-                        next += L;
-                }
             }
-            pos[m] = usablePosition(next);
+            else if (next >= L)
+            {
+                next = next < 2.0 * L ? next - L : std::fmod(next, (double) L);
+            }
+            else if (next < 0.0)
+            {
+                next = next >= -(double) L ? next + L : std::fmod(next, (double) L) + L;
+            }
+        }
+        pos[m] = usablePosition(next);
+    };
+
+    // Magnet by magnet, so each ring is read in one run. The magnet that sets
+    // the pace goes first: where it plays at each sample is where magnets
+    // without a recording write their live motion into the loop.
+    int refRing[MagnetEngine::trajectoryLength];
+    if (refMagnet >= 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            refRing[i] = ring(wrapIndex((long long) pos[refMagnet], L));
+            playSample(refMagnet, i);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            refRing[i] = ring(i % L);
+    }
+
+    for (int m = 0; m < kNumMagnets; ++m)
+    {
+        if (!exists[m] || m == refMagnet)
+            continue;
+        if (recorded[m])
+        {
+            for (int i = 0; i < n; ++i)
+                playSample(m, i);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                looperX[m][refRing[i]] = trajX[m][i];
+                looperY[m][refRing[i]] = trajY[m][i];
+            }
         }
     }
 
