@@ -3,6 +3,7 @@
 // block and step by step), scrubbing, retriggering and malformed loop points.
 #include "engine/MagnetEngine.h"
 #include "engine/SynthVoice.h"
+#include "processor/DebugLog.h"
 #include "support/RenderSupport.h"
 #include "support/TestSupport.h"
 
@@ -375,4 +376,36 @@ TEST_F(MagnetLooperTest, MagnetWithoutRecordingWritesItsLiveMotionIntoTheLoop)
         ASSERT_FLOAT_EQ(trajX(1, i), 0.3f + 0.0001f * (float) i) << i;
     }
     EXPECT_FLOAT_EQ(p().magnets[1].posX, 0.3f + 0.0001f * 511.0f);
+}
+
+TEST_F(MagnetLooperTest, PlaybackLogsOneLineEveryHundredBlocksWhileItsCategoryIsOn)
+{
+    setExisting({ 0 });
+    record(1000, linearX, linearY);
+    capture();
+    play();
+
+    auto& log = DebugLog::getInstance();
+    // The test home has no Desktop folder for the log file yet.
+    ASSERT_TRUE(log.getLogFile().getParentDirectory().createDirectory());
+    const auto wfLines = [&log] {
+        log.flush();
+        juce::StringArray lines;
+        lines.addLines(log.getLogFile().loadFileAsString());
+        int count = 0;
+        for (const auto& line : lines)
+            count += line.startsWith("[wf] ") ? 1 : 0;
+        return count;
+    };
+    const int before = wfLines();
+    for (int b = 0; b < 150; ++b) // category off: nothing
+        p().runMagnetLooper(64);
+    EXPECT_EQ(wfLines(), before);
+
+    log.setCategoryEnabled("wf", true);
+    p().looperPlayBlocks = 0;
+    for (int b = 0; b < 201; ++b)
+        p().runMagnetLooper(64);
+    log.setCategoryEnabled("wf", false);
+    EXPECT_EQ(wfLines(), before + 3);
 }
