@@ -917,19 +917,6 @@ void MagnetEngine::publish(const float* buffer, int n, double startPhase, double
     }
 }
 
-void MagnetEngine::processStereo(float* left, float* right, int numSamples)
-{
-    process(left, numSamples);
-    const int m = std::clamp(numSamples, 0, 512);
-    if (left != nullptr)
-    {
-        if (right != nullptr && right != left)
-            std::copy(left, left + numSamples, right);
-        std::copy(left, left + m, subSourceBuffer);
-    }
-    subSourceCount = left != nullptr ? m : 0;
-}
-
 //==============================================================================
 // The main path when nothing is read per sample: the same stages in the same
 // per-sample order, but each magnet runs over a whole stretch of samples at a

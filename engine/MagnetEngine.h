@@ -150,6 +150,18 @@ public:
     const bool* octNegFM = nullptr;
     float subSourceBuffer[512] {};
     int32_t subSourceCount = 0;
+    int32_t stereoCallCounter = 0; // for the throttled "statedbg" line
+
+    // The octave path on the voice's main signal x (n samples): the cluster-0
+    // and cluster-1 magnets shape copies of the oscillator's base cycle one
+    // and two octaves up, added to x, multiplying it or phase-modulating the
+    // base cycle by the depths "panSplit" and "oct2Up" (block values given).
+    void applyOctavePath(float* x, int n, float panSplit, float oct2Up) noexcept;
+
+    // Replaces s by the level of the cluster's anchors at cycle position t
+    // (interpolated between anchors and the reach edges of its other magnets),
+    // unless t lies within the reach of one of its free magnets.
+    void anchorLevel(float t, float& s, int cluster) const noexcept;
 
     // Force map: each magnet's effect amount for engines without a registry
     // (with one, the "magFx" records are read instead).

@@ -329,17 +329,22 @@ TEST_F(SynthVoiceRenderTest, SplitVoiceRingModulatesWithTheMainVoicesCopy)
         return std::vector<float>(splitOut.getReadPointer(0), splitOut.getReadPointer(0) + 256);
     };
 
+    // With "octNegFM" on the negative depth frequency-modulates the engine's
+    // cycle instead (the magnet engine's stereo stage), so the plain signal is
+    // the split voice rendered before any main copy exists.
     std::vector<float> copy, unused;
-    const auto plain = renderSplit(true, true, unused);
+    const auto plain = renderSplit(false, false, unused);
     const auto ringed = renderSplit(true, false, copy);
-    const auto beforeMain = renderSplit(false, false, unused);
+    const auto frequencyModulated = renderSplit(true, true, unused);
     ASSERT_GT(rms(plain.data(), 256), 0.01);
     ASSERT_GT(rms(copy.data(), 256), 0.05);
+    double ringedOff = 0.0;
     for (int i = 0; i < 256; ++i)
     {
         ASSERT_NEAR(ringed[i], plain[i] * 3.0f * copy[i], 1e-5) << i;
-        ASSERT_NEAR(beforeMain[i], plain[i], 1e-6) << "no main copy yet: no ring modulation";
+        ringedOff = std::max(ringedOff, (double) std::abs(frequencyModulated[i] - plain[i] * 3.0f * copy[i]));
     }
+    EXPECT_GT(ringedOff, 0.01) << "with octNegFM on there is no ring modulation";
 }
 
 TEST_F(SynthVoiceRenderTest, ANoteStartedFromALevelHoldsItsEnvelopeThereAtFirst)
