@@ -49,6 +49,10 @@ public:
     Synth();
     ~Synth() override;
 
+    // The framework's own lock around rendering and note handling; only the
+    // audio thread takes it while audio runs.
+    const juce::CriticalSection& renderLock() const noexcept { return lock; }
+
     void prepare(double sampleRate, int maxBlockSize);
     void noteOn(int midiChannel, int midiNoteNumber, float velocity) override;
 

@@ -2,7 +2,14 @@
 // pattern in, a WAV file out, and the CPU time per second of audio printed.
 //
 //   vesk_render [--midi file.mid] [--out out.wav] [--seconds 4] [--rate 48000]
-//               [--block 512] [--notes 1]
+//               [--block 512] [--notes 1] [--start 0] [--patch init|rich|heavy]
+//               [--state-in file] [--state-out file] [--float]
+//
+// --patch applies a reference patch; --state-in restores a saved state into
+// the processor before it is prepared (as a host does); --state-out saves the
+// state after the patch is applied; --float writes 32-bit float samples; the
+// built-in chord starts --start seconds into the render.
+#include "bench/patches/ReferencePatches.h"
 #include "processor/VeskProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,14 +26,14 @@ juce::String argument(const juce::StringArray& args, const char* name, const juc
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
 }
 
-juce::MidiMessageSequence builtInPattern(int notes, double seconds)
+juce::MidiMessageSequence builtInPattern(int notes, double start, double seconds)
 {
     juce::MidiMessageSequence seq;
     for (int i = 0; i < notes; ++i)
     {
-        const int note = 36 + (i * 7) % 60;
-        seq.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0.0);
-        seq.addEvent(juce::MidiMessage::noteOff(1, note), seconds * 0.75);
+        const int note = vesk::patches::chordNote(i);
+        seq.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), start);
+        seq.addEvent(juce::MidiMessage::noteOff(1, note), start + (seconds - start) * 0.75);
     }
     seq.updateMatchedPairs();
     return seq;
@@ -68,11 +75,52 @@ int main(int argc, char** argv)
     }
     else
     {
-        sequence = builtInPattern(juce::jlimit(1, 64, argument(args, "--notes", "1").getIntValue()), seconds);
+        const double start = juce::jlimit(0.0, seconds, argument(args, "--start", "0").getDoubleValue());
+        sequence = builtInPattern(juce::jlimit(1, 64, argument(args, "--notes", "1").getIntValue()), start, seconds);
     }
 
     auto processor = std::make_unique<VeskProcessor>();
+    const auto stateIn = argument(args, "--state-in", {});
+    if (stateIn.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile(stateIn).loadFileAsData(state) || state.isEmpty())
+        {
+            std::fprintf(stderr, "cannot read state file %s\n", stateIn.toRawUTF8());
+            return 1;
+        }
+        processor->setStateInformation(state.getData(), (int) state.getSize());
+    }
     processor->prepareToPlay(rate, block);
+
+    const auto patchName = argument(args, "--patch", {});
+    if (patchName.isNotEmpty())
+    {
+        const auto* patch = vesk::patches::findReferencePatch(patchName);
+        if (patch == nullptr)
+        {
+            std::fprintf(stderr, "unknown patch %s (init, rich or heavy)\n", patchName.toRawUTF8());
+            return 1;
+        }
+        const auto error = vesk::patches::applyReferencePatch(*processor, *patch, rate, block);
+        if (error.isNotEmpty())
+        {
+            std::fprintf(stderr, "patch %s: %s\n", patchName.toRawUTF8(), error.toRawUTF8());
+            return 1;
+        }
+    }
+
+    const auto stateOut = argument(args, "--state-out", {});
+    if (stateOut.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation(state);
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile(stateOut).replaceWithData(state.getData(), state.getSize()))
+        {
+            std::fprintf(stderr, "cannot write state file %s\n", stateOut.toRawUTF8());
+            return 1;
+        }
+    }
 
     const int total = (int) (seconds * rate);
     juce::AudioBuffer<float> all(2, total);
@@ -105,7 +153,7 @@ int main(int argc, char** argv)
 
     out.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(new juce::FileOutputStream(out), rate, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(new juce::FileOutputStream(out), rate, 2, args.contains("--float") ? 32 : 24, {}, 0));
     if (writer == nullptr || !writer->writeFromAudioSampleBuffer(all, 0, total))
     {
         std::fprintf(stderr, "cannot write %s\n", out.getFullPathName().toRawUTF8());

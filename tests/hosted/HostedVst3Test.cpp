@@ -2,6 +2,7 @@
 // VST3 hosting, and checks what a host sees of it.
 #include "support/ParameterTable.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -186,3 +187,93 @@ TEST_F(HostedVst3, HostSeesTheCycleSkipMapping)
     for (auto [normalised, value] : cases)
         EXPECT_NEAR(cycleSkip->getText(normalised, 64).getFloatValue(), value, 1e-4f) << normalised;
 }
+
+#ifdef VESK_RENDER_TOOL
+// The "rich" reference patch played through the loaded VST3 matches the same
+// patch rendered in-process by the render tool: both restore one saved state
+// (as a host reopening a project does), then play the same chord in the same
+// blocks.
+TEST_F(HostedVst3, RichPatchRendersAsItDoesInProcess)
+{
+    const juce::File tool(VESK_RENDER_TOOL);
+    ASSERT_TRUE(tool.existsAsFile()) << tool.getFullPathName();
+    const auto work = home.getChildFile("render");
+    ASSERT_TRUE(work.createDirectory());
+    const auto stateFile = work.getChildFile("rich.state");
+    const auto wavFile = work.getChildFile("rich.wav");
+
+    constexpr double rate = 48000.0, seconds = 1.0, start = 0.1;
+    constexpr int block = 512, notes = 4;
+    auto run = [&](juce::StringArray args) {
+        args.insert(0, tool.getFullPathName());
+        juce::ChildProcess child;
+        if (!child.start(args))
+            return juce::String("cannot start the render tool");
+        const auto output = child.readAllProcessOutput();
+        return child.getExitCode() == 0 ? juce::String() : output;
+    };
+    ASSERT_EQ(run({ "--patch", "rich", "--state-out", stateFile.getFullPathName(), "--seconds", "0.1", "--out",
+                    work.getChildFile("unused.wav").getFullPathName() }),
+              juce::String());
+    ASSERT_EQ(run({ "--state-in", stateFile.getFullPathName(), "--float", "--notes", juce::String(notes), "--start",
+                    juce::String(start), "--seconds", juce::String(seconds), "--block", juce::String(block), "--out",
+                    wavFile.getFullPathName() }),
+              juce::String());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(wavFile));
+    ASSERT_NE(reader, nullptr);
+    const int total = (int) reader->lengthInSamples;
+    ASSERT_EQ(total, (int) (seconds * rate));
+    juce::AudioBuffer<float> expected(2, total);
+    ASSERT_TRUE(reader->read(&expected, 0, total, 0, true, true));
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE(stateFile.loadFileAsData(state));
+    juce::String error;
+    auto instance = load(error);
+    ASSERT_NE(instance, nullptr) << error;
+    // A host hands the instrument's own state to its component; the framework's
+    // host side wraps it in its own format.
+    juce::XmlElement wrapped("VST3PluginState");
+    wrapped.createNewChildElement("IComponent")->addTextElement(state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary(wrapped, hostState);
+    instance->setStateInformation(hostState.getData(), (int) hostState.getSize());
+    instance->prepareToPlay(rate, block);
+
+    // The tool's chord: note i is 36 + 7i mod 60, on at `start`, off three
+    // quarters of the way from there to the end.
+    const int onAt = (int) (start * rate);
+    const int offAt = (int) ((start + (seconds - start) * 0.75) * rate);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    double maxDifference = 0.0, peakLevel = 0.0;
+    for (int at = 0; at < total; at += block)
+    {
+        const int n = std::min(block, total - at);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 0, n);
+        view.clear();
+        midi.clear();
+        for (int i = 0; i < notes; ++i)
+        {
+            const int note = 36 + (i * 7) % 60;
+            if (onAt >= at && onAt < at + n)
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), onAt - at);
+            if (offAt >= at && offAt < at + n)
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), offAt - at);
+        }
+        instance->processBlock(view, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                maxDifference = std::max(maxDifference, (double) std::abs(view.getSample(c, i) - expected.getSample(c, at + i)));
+                peakLevel = std::max(peakLevel, (double) std::abs(expected.getSample(c, at + i)));
+            }
+    }
+    EXPECT_GT(peakLevel, 0.01) << "the patch sounds";
+    EXPECT_LT(maxDifference, 1e-5 * std::max(1.0, peakLevel));
+    RecordProperty("maxDifference", std::to_string(maxDifference));
+}
+#endif
