@@ -59,7 +59,10 @@ protected:
 };
 } // namespace
 
-TEST_F(ReferencePatchTest, EachPatchSoundsAndTheRicherOnesDifferFromInit)
+// The defaults play a silent waveform whose one magnet sits on the centre
+// line: a held chord is silence until the user bends the cycle. The two
+// richer patches sound, and differently.
+TEST_F(ReferencePatchTest, InitIsSilentAndTheRicherPatchesSoundDifferently)
 {
     std::vector<vesk::test::Render> renders;
     for (const auto& reference : vesk::patches::referencePatches())
@@ -68,16 +71,15 @@ TEST_F(ReferencePatchTest, EachPatchSoundsAndTheRicherOnesDifferFromInit)
         apply(*processor, reference, 48000.0, 512);
         renders.push_back(vesk::test::renderProcessor(*processor, 24000, 512, chord(4, 0, 18000)));
         EXPECT_TRUE(allFinite(renders.back().left) && allFinite(renders.back().right)) << reference.name;
-        EXPECT_GT(rms(renders.back().left), 1e-3) << reference.name;
     }
     ASSERT_EQ(renders.size(), 3u);
-    for (size_t k = 1; k < renders.size(); ++k)
-    {
-        double difference = 0.0;
-        for (size_t i = 0; i < renders[0].left.size(); ++i)
-            difference += std::abs(renders[k].left[i] - renders[0].left[i]);
-        EXPECT_GT(difference / (double) renders[0].left.size(), 1e-3) << vesk::patches::referencePatches()[k].name;
-    }
+    EXPECT_LT(vesk::test::peak(renders[0].left), 1e-6);
+    EXPECT_GT(rms(renders[1].left), 1e-3);
+    EXPECT_GT(rms(renders[2].left), 1e-3);
+    double difference = 0.0;
+    for (size_t i = 0; i < renders[1].left.size(); ++i)
+        difference += std::abs(renders[2].left[i] - renders[1].left[i]);
+    EXPECT_GT(difference / (double) renders[1].left.size(), 1e-3);
 }
 
 TEST_F(ReferencePatchTest, AnUnknownParameterIsReportedAndStopsThePatch)
@@ -108,7 +110,8 @@ TEST_P(PatchAcrossHostSettings, RendersFiniteOutputWithoutSubnormals)
         const auto out = vesk::test::renderProcessor(*processor, total, block, chord(3, block / 2, total * 3 / 4));
         EXPECT_TRUE(allFinite(out.left) && allFinite(out.right));
         EXPECT_EQ(countSubnormals(out.left) + countSubnormals(out.right), 0);
-        EXPECT_GT(vesk::test::peak(out.left), 1e-4);
+        if (std::string(name) != "init") // the defaults are silent
+            EXPECT_GT(vesk::test::peak(out.left), 1e-4);
         EXPECT_LT(vesk::test::peak(out.left), 8.0f);
         processor->releaseResources();
     }
