@@ -267,3 +267,53 @@ TEST_F(ProcessorTest, ReferencePatchesNeitherAllocateNorLockInTheAudioBlock)
     }
 #endif
 }
+
+// The magnet looper recording, then playing its capture back ping-pong with
+// note retrigger, under the rich patch's moving magnets.
+TEST_F(ProcessorTest, MagnetLooperRecordingAndPlaybackDoNotAllocate)
+{
+#ifndef VESK_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocation counting needs the plain allocator";
+#else
+    processor = makeProcessor();
+    auto& p = *processor;
+    const auto error = vesk::patches::applyReferencePatch(p, *vesk::patches::findReferencePatch("rich"), 48000.0, 512);
+    ASSERT_TRUE(error.isEmpty()) << error;
+    p.parameters.getParameter("looperNoteRetrig")->setValueNotifyingHost(1.0f);
+    p.parameters.getParameter("looperPingPong")->setValueNotifyingHost(1.0f);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+    auto block = [&](int index) {
+        midi.clear();
+        if (index % 10 == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, vesk::patches::chordNote(index / 10), 0.8f), 100);
+        if (index % 10 == 6)
+            midi.addEvent(juce::MidiMessage::noteOff(1, vesk::patches::chordNote(index / 10)), 200);
+        p.processBlock(buffer, midi);
+    };
+    block(0);
+
+    allocations = 0;
+    counting = true;
+    p.looperRecording.store(true);
+    for (int i = 1; i < 120; ++i)
+        block(i);
+    // What the recorder strip's capture and play buttons do.
+    p.looperRecording.store(false);
+    p.looperFrozenWriteHead.store(p.looperWriteHead.load());
+    p.looperCaptured.store(true);
+    for (int m = 0; m < kNumMagnets; ++m)
+    {
+        p.looperRecSpeed[m].store(p.paramRegistry.magSpeed[m].value);
+        p.looperMagRec[m].store(p.magnets[m].exists);
+    }
+    p.looperPlayingFlag.store(true);
+    for (int i = 120; i < 300; ++i)
+        block(i);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(p.looperSamplesRecorded.load(), 0);
+#endif
+}
