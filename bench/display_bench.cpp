@@ -4,24 +4,14 @@
 #include "engine/MagnetInteraction.h"
 #include "processor/VeskProcessor.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 namespace
 {
-struct DisplayBenchHome
-{
-    DisplayBenchHome()
-    {
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vesk-bench-home", "", false);
-        home.createDirectory();
-        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~DisplayBenchHome() { home.deleteRecursively(); }
-    juce::File home;
-};
-
 void setParam(VeskProcessor& p, const char* id, float value)
 {
     if (auto* param = p.parameters.getParameter(id))
@@ -32,7 +22,7 @@ void setParam(VeskProcessor& p, const char* id, float value)
 // capture with both cluster pictures.
 void BM_DisplayCaptureBlock(benchmark::State& state)
 {
-    static DisplayBenchHome env;
+    vesk::bench::usePrivateHome();
     juce::ScopedJuceInitialiser_GUI init;
     auto p = std::make_unique<VeskProcessor>();
     const int mode = (int) state.range(0);

@@ -4,6 +4,8 @@
 #include "engine/MagnetEngine.h"
 #include "processor/VeskProcessor.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,19 +13,6 @@
 
 namespace
 {
-struct LooperBenchHome
-{
-    LooperBenchHome()
-    {
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("vesk-looper-bench-home", "", false);
-        home.createDirectory();
-        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~LooperBenchHome() { home.deleteRecursively(); }
-    juce::File home;
-};
-
 std::unique_ptr<VeskProcessor> makeLooperProcessor()
 {
     auto p = std::make_unique<VeskProcessor>();
@@ -45,7 +34,7 @@ std::unique_ptr<VeskProcessor> makeLooperProcessor()
 
 void BM_MagnetLooperRecord(benchmark::State& state)
 {
-    static LooperBenchHome home;
+    vesk::bench::usePrivateHome();
     juce::ScopedJuceInitialiser_GUI init;
     auto p = makeLooperProcessor();
     p->looperRecording.store(true);
@@ -59,7 +48,7 @@ void BM_MagnetLooperRecord(benchmark::State& state)
 
 void BM_MagnetLooperPlay(benchmark::State& state)
 {
-    static LooperBenchHome home;
+    vesk::bench::usePrivateHome();
     juce::ScopedJuceInitialiser_GUI init;
     auto p = makeLooperProcessor();
     p->looperRecording.store(true);

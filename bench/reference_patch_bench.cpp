@@ -5,6 +5,8 @@
 #include "bench/patches/ReferencePatches.h"
 #include "processor/VeskProcessor.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,18 +16,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-struct BenchHome
-{
-    BenchHome()
-    {
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vesk-bench-home", "", false);
-        home.createDirectory();
-        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~BenchHome() { home.deleteRecursively(); }
-    juce::File home;
-};
 
 void setLoad(benchmark::State& state)
 {
@@ -47,7 +37,7 @@ std::unique_ptr<VeskProcessor> patchedProcessor(benchmark::State& state, const v
 // Args: patch number (0 init, 1 rich, 2 heavy), held notes.
 void BM_ReferencePatch(benchmark::State& state)
 {
-    static BenchHome home;
+    vesk::bench::usePrivateHome();
     juce::ScopedJuceInitialiser_GUI init;
     const auto& patch = vesk::patches::referencePatches()[(size_t) state.range(0)];
     state.SetLabel(patch.name);
@@ -111,7 +101,7 @@ void fillLargestState(VeskProcessor& p)
 
 void BM_SaveLargestState(benchmark::State& state)
 {
-    static BenchHome home;
+    vesk::bench::usePrivateHome();
     juce::ScopedJuceInitialiser_GUI init;
     auto p = std::make_unique<VeskProcessor>();
     fillLargestState(*p);
@@ -128,7 +118,7 @@ void BM_SaveLargestState(benchmark::State& state)
 
 void BM_RestoreLargestState(benchmark::State& state)
 {
-    static BenchHome home;
+    vesk::bench::usePrivateHome();
     juce::ScopedJuceInitialiser_GUI init;
     auto source = std::make_unique<VeskProcessor>();
     fillLargestState(*source);
