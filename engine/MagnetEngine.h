@@ -5,6 +5,7 @@
 #include "engine/SignalNode.h"
 #include "processor/MagnetState.h"
 
+#include <cmath>
 #include <cstdint>
 
 class ModRouter;
@@ -288,6 +289,21 @@ private:
     float freshEcho(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r, float position,
                     float sample) const noexcept;
     void applyAutoZoom(float& v, const PassContext& ctx) noexcept;
+
+    // Spacing and gains of one magnet's delay taps, kept for as long as the
+    // settings they were worked out from (the keys) stay the same.
+    struct EchoPlan
+    {
+        float delay = NAN, feedback = NAN, phase = NAN, size = NAN, sizeT = NAN;
+        bool loop = false;
+        int taps = 0;
+        float stride = 0.0f;    // signed distance between taps, in view coordinates
+        float offD = 0.0f, companion = 0.0f;
+        bool withCompanion = false;
+        float gains[7] {};      // tap gains times the fade-in of short delays
+    };
+    EchoPlan echoPlans[kNumMagnets];
+    void planDelayTaps(EchoPlan& plan, float dl, float fb, float ph, float size, float sizeT, bool loop) noexcept;
 
     float yZoomKey = 0.0f, yZoomGain = 1.0f; // 10^zoomY of the last zoomY seen
     float autoZoomXKey = 0.0f, autoZoomLow = 0.0f, autoZoomHigh = 1.0f; // view window of the last zoomX seen
