@@ -228,3 +228,30 @@ TEST(MagnetDelayTaps, ShortDelayFadesItsEchoInAndFillsOnlyTheHeadroom)
     }
     EXPECT_GT(echoed, 50);
 }
+
+TEST(MagnetDelayTaps, WithPhaseTheTapsSpreadAndCarryTheMirrorsCompanion)
+{
+    // "Phase" 0.25 (a' = 0.5, off = 2 x size = 64 samples) widens the step
+    // to 1.5 x 2.5 x 0.05 = 96 samples; every echo of the bend comes with a
+    // negative half-size companion 64 samples before it.
+    EngineRig rig;
+    MagnetState& ms = rig.place(0, 0.0625f, 0.5f, 1.0f, 0.0625f);
+    ms.phase = 0.25f;
+    ms.delay = 0.05f;
+    ms.feedback = 0.5f;
+    const auto out = renderCycles(rig, EngineRig::constant(0.0f), 3);
+
+    // Echoes 2 .. 4 and companions 2 .. 5 are the ones no other echo or
+    // companion lands on once they wrap round the cycle.
+    const float peak = rig.engine->history[0][32];
+    const float gains[] = { -1.0f, 1.0f, -1.0f, 0.875f, -0.7f };
+    for (int j = 2; j <= 5; ++j)
+    {
+        if (j <= 4)
+        {
+            EXPECT_NEAR(out[static_cast<size_t>(32 + 96 * j)], peak * gains[j - 1], 1e-6f) << "echo " << j;
+        }
+        EXPECT_NEAR(out[static_cast<size_t>(96 * j - 32)], -0.5f * peak * gains[j - 1], 1e-6f) << "companion " << j;
+    }
+    EXPECT_GT(std::fabs(peak), 0.1f);
+}
