@@ -55,16 +55,16 @@ void EnvCompute::EnvelopeSettings::readDefaults() noexcept
     readBlock(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void EnvCompute::EnvelopeSettings::readSample() noexcept
+void EnvCompute::EnvelopeSettings::readSample(int index) noexcept
 {
-    attack.readSample();
-    decay.readSample();
-    sustain.readSample();
-    release.readSample();
-    attackCurve.readSample();
-    decayCurve.readSample();
-    releaseCurve.readSample();
-    depth.readSample();
+    attack.readSample(index);
+    decay.readSample(index);
+    sustain.readSample(index);
+    release.readSample(index);
+    attackCurve.readSample(index);
+    decayCurve.readSample(index);
+    releaseCurve.readSample(index);
+    depth.readSample(index);
 }
 
 AdsrParams EnvCompute::EnvelopeSettings::params(float speed, bool adr) const noexcept
@@ -157,10 +157,8 @@ void EnvCompute::process(float*, int numSamples)
     {
         if (perSample)
         {
-            if (router != nullptr)
-                router->sampleIndex = p;
-            settings1.readSample();
-            settings2.readSample();
+            settings1.readSample(p);
+            settings2.readSample(p);
             p1 = settings1.params(speed, adr1);
             p2 = settings2.params(speed, adr2);
         }
@@ -223,9 +221,7 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
     {
         if (s.perSample)
         {
-            if (router != nullptr)
-                router->sampleIndex = p;
-            s.readSample();
+            s.readSample(p);
             params = s.params(speed, false);
         }
         level = env.step(params);

@@ -55,7 +55,7 @@ private:
         void readBlock(ModulatedParam* a, ModulatedParam* d, ModulatedParam* s, ModulatedParam* r,
                        ModulatedParam* ac, ModulatedParam* dc, ModulatedParam* rc, ModulatedParam* dep) noexcept;
         void readDefaults() noexcept;
-        void readSample() noexcept;
+        void readSample(int index) noexcept;
         AdsrParams params(float speed, bool adr) const noexcept;
     };
 

@@ -47,12 +47,7 @@ void EnvelopeNode::run(float* left, float* right, int numSamples) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        if (depth.perSample)
-        {
-            if (depth.record->router != nullptr)
-                depth.record->router->sampleIndex = start + i;
-            depth.readSample();
-        }
+        depth.readSample(start + i);
 
         // Past the end of the row the last written level holds.
         const int p = std::min(start + i, bufferSize - 1);

@@ -176,12 +176,12 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
 
         if (mainPerSample)
         {
-            knob.readSample();
-            drive.readSample();
-            morph.readSample();
-            wet.readSample();
-            bool reconfigure = reso.readSample();
-            reconfigure |= slope.readSample();
+            knob.readSample(start + i);
+            drive.readSample(start + i);
+            morph.readSample(start + i);
+            wet.readSample(start + i);
+            bool reconfigure = reso.readSample(start + i);
+            reconfigure |= slope.readSample(start + i);
             if (reconfigure)
             {
                 resoValue = reso.value * reso.value * 150.0f;
@@ -194,8 +194,8 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
         }
         if (vowelPerSample)
         {
-            const bool vowelMoved = vowel.readSample();
-            const bool shiftMoved = shift.readSample();
+            const bool vowelMoved = vowel.readSample(start + i);
+            const bool shiftMoved = shift.readSample(start + i);
             if (shiftMoved)
                 multipliers = formantShiftFor(shift.value);
             if (vowelMoved || shiftMoved)

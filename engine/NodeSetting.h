@@ -29,13 +29,12 @@ struct NodeSetting
         return value;
     }
 
-    // Per-sample re-read at the router's current sample index; true when the
-    // value moved.
-    bool readSample() noexcept
+    // Per-sample re-read at block position `index`; true when the value moved.
+    bool readSample(int index) noexcept
     {
         if (!perSample)
             return false;
-        const float v = record->getSampleValue();
+        const float v = record->getSampleValueAt(index);
         const bool moved = v != value;
         value = v;
         return moved;

@@ -136,11 +136,11 @@ void PreFilter::run(float* left, float* right, int numSamples) noexcept
             router->sampleIndex = sampleOffset + i;
         if (perSample)
         {
-            bool moved = s.readSample();
-            moved |= c.readSample();
-            moved |= u.readSample();
-            moved |= r.readSample();
-            w.readSample();
+            bool moved = s.readSample(sampleOffset + i);
+            moved |= c.readSample(sampleOffset + i);
+            moved |= u.readSample(sampleOffset + i);
+            moved |= r.readSample(sampleOffset + i);
+            w.readSample(sampleOffset + i);
             if (moved)
                 d.compute(s.value, c.value, u.value, r.value, frequency, variation);
         }

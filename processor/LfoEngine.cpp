@@ -110,15 +110,14 @@ void LfoEngine::process(int numSamples)
     {
         if (anyMapped)
         {
-            router->sampleIndex = i;
             if (speedMapped)
-                inc = incrementFor(speedParam->getSampleValue());
+                inc = incrementFor(speedParam->getSampleValueAt(i));
             if (depthMapped)
-                g = depthParam->getSampleValue() * depthFactor;
+                g = depthParam->getSampleValueAt(i) * depthFactor;
             if (phaseMapped)
-                phaseOff = phaseParam->getSampleValue();
+                phaseOff = phaseParam->getSampleValueAt(i);
             if (expMapped)
-                expo = expParam->getSampleValue();
+                expo = expParam->getSampleValueAt(i);
         }
 
         phase += inc;

@@ -30,8 +30,10 @@ struct ModulatedParam
     void bind(const std::atomic<float>* rawValue, double sampleRate, int targetIndex, ModRouter* router,
               float minValue, float maxValue) noexcept;
 
-    // Per-sample read at the router's current `sampleIndex`; the caller sets
-    // that index first (or uses getSampleValueAt).
+    // Per-sample read at the router's current `sampleIndex`. Only for readers
+    // that run inside a sample whose index an earlier stage of the same sample
+    // has set (the voice's oscillator node, the magnet engine's sample loop);
+    // every other per-sample reader uses getSampleValueAt.
     float getSampleValue() noexcept;
 
     // Sets the router's `sampleIndex` to `index`, then reads per sample: the
