@@ -107,16 +107,16 @@ void MagnetEngine::processStereo(float* left, float* right, int numSamples)
         right = aliasRight;
     }
 
-    // 2. Main processing. In octave mode the clustered magnets leave the main
-    // signal to the octave path. A main voice started in octave mode hides them
-    // through its cluster filter (-2); one started before sees every magnet
-    // (-1) and hides them here.
+    // 2. Main processing. In octave mode a voice that sees every magnet
+    // leaves the clustered ones to the octave path. (Voices started in octave
+    // mode see only their own part through their cluster filter; the layer
+    // voices play the clusters there.)
     bool hidden = false;
-    if (mode12 && (clusterFilter == -1 || clusterFilter == -2) && magnets != nullptr)
+    if (mode12 && clusterFilter == -1 && magnets != nullptr)
         for (int k = 0; k < kNumMagnets; ++k)
             if (magnets[k].exists && !magnets[k].muted && magnets[k].cluster >= 0)
                 hidden = true;
-    if (hidden && clusterFilter == -1)
+    if (hidden)
     {
         MagnetState visible[kNumMagnets];
         std::copy(magnets, magnets + kNumMagnets, visible);
@@ -134,6 +134,16 @@ void MagnetEngine::processStereo(float* left, float* right, int numSamples)
     }
 
     ParamRegistry* const reg = registry;
+    // The main path wrote no block values for the magnets it did not see; the
+    // octave path reads their force and size from the records.
+    if (hidden && reg != nullptr)
+        for (int k = 0; k < kNumMagnets; ++k)
+            if (magnets[k].exists && magnets[k].cluster >= 0)
+            {
+                magnets[k].force = reg->magForce[k].getBlockValue();
+                magnets[k].size = sizeFromParam(reg->magSize[k].getBlockValue());
+            }
+
     const float panSplit = blockValue(reg, &ParamRegistry::panSplit);
     const float oct2Up = blockValue(reg, &ParamRegistry::oct2Up);
     const float pan12 = blockValue(reg, &ParamRegistry::pan12);

@@ -244,6 +244,8 @@ TEST(OctaveAnchors, AnchoredClusterShapesTheOctaveCopy)
 // main signal alone and shape the octave copy, which both channels carry.
 TEST(OctavePath, StereoStageRunsItInOctaveMode)
 {
+    // A voice started in octave mode hides its clusters by its filter (-2) and
+    // leaves them to the layer voices: no octave path there.
     for (int filter : { -1, -2 })
     {
         SCOPED_TRACE(testing::Message() << "cluster filter " << filter);
@@ -254,7 +256,8 @@ TEST(OctavePath, StereoStageRunsItInOctaveMode)
         rig.engine->router = params.router.get();
         rig.engine->octaveMode12 = &mode12;
         rig.engine->clusterFilter = filter;
-        rig.place(0, 0, 0.25f, 0.1f);
+        rig.place(0, 0, 0.25f, 0.1f); // the record says force 1 until the stage reads the knob
+        params.set("magForce0", 0.5f);
         params.set("panSplit", 0.5f);
         const auto input = ramp(kCycle);
         std::vector<float> left = input, right = input;
@@ -263,12 +266,16 @@ TEST(OctavePath, StereoStageRunsItInOctaveMode)
         for (int k = 0; k < kCycle; k += 5)
         {
             const float t = static_cast<float>(std::fmod(2.0 * k / kCycle, 1.0));
-            const float expected = input[k] + shaped(t, 0.25f, 0.1f, 0.1f, 1.0f);
+            const float expected = filter == -1 ? input[k] + shaped(t, 0.25f, 0.1f, 0.1f, 0.5f) : input[k];
             ASSERT_NEAR(left[k], expected, 2e-4f) << k;
             ASSERT_EQ(right[k], left[k]) << k;
         }
         EXPECT_FALSE(rig.engine->hasClusters);
         EXPECT_TRUE(rig.magnets[0].exists) << "the hiding copy is the engine's own";
+        if (filter == -1)
+        {
+            EXPECT_FLOAT_EQ(rig.magnets[0].force, 0.5f);
+        }
         EXPECT_EQ(rig.engine->subSourceBuffer[10], input[10]) << "the sub oscillator takes the main signal";
     }
 }
