@@ -362,41 +362,59 @@ void computeActionSources(MagnetEngine& e, const BlockConstants& bc) noexcept
         return;
     }
 
-    bool sounding[kNumMagnets];
+    int live[kNumMagnets];
+    int numLive = 0;
     for (int k = 0; k < kNumMagnets; ++k)
-        sounding[k] = mags[k].exists && !mags[k].muted;
+        if (mags[k].exists && !mags[k].muted)
+            live[numLive++] = k;
 
-    const float R = e.contactRadius;
+    float* rows[kNumMagnets];
     for (int k = 0; k < kNumMagnets; ++k)
+        rows[k] = router.sourceBuffers[ModRouter::firstAction + k];
+    for (int k = 0; k < kNumMagnets; ++k)
+        if (!(mags[k].exists && !mags[k].muted))
+            std::fill(rows[k], rows[k] + bc.limit, 0.0f);
+
+    // Each pair in contact adds 1 - d / R to both of its magnets; pairs
+    // farther apart than R are told apart without the square root.
+    const float R = e.contactRadius;
+    const float R2 = R * R;
+    const float invR = R > 0.0f ? 1.0f / R : 0.0f;
+    const float slew = e.actionSlew;
+    for (int i = 0; i < bc.limit; ++i)
     {
-        float* row = router.sourceBuffers[ModRouter::firstAction + k];
-        float level = e.actionLevel[k];
-        for (int i = 0; i < bc.limit; ++i)
+        float u[kNumMagnets] {};
+        for (int a = 0; a < numLive; ++a)
         {
-            if (!sounding[k])
-            {
-                row[i] = 0.0f;
-                continue;
-            }
-            float u = 0.0f;
+            const int k = live[a];
             const float xk = e.positionsX[k][i], yk = e.positionsY[k][i];
-            for (int j = 0; j < kNumMagnets; ++j)
+            for (int b = a + 1; b < numLive; ++b)
             {
-                if (j == k || !sounding[j])
-                    continue;
+                const int j = live[b];
                 const float dx = e.positionsX[j][i] - xk;
                 const float dy = e.positionsY[j][i] - yk;
-                const float d = std::sqrt(dx * dx + dy * dy);
-                if (d < R)
-                    u += 1.0f - d / R;
+                const float d2 = dx * dx + dy * dy;
+                if (d2 < R2)
+                {
+                    const float c = 1.0f - std::sqrt(d2) * invR;
+                    u[k] += c;
+                    u[j] += c;
+                }
             }
-            u = std::clamp(u * e.actionDepth, -1.0f, 1.0f);
-            level += std::clamp(u - level, -e.actionSlew, e.actionSlew);
-            row[i] = level;
         }
-        e.actionLevel[k] = level;
-        const float last = bc.numSamples < 1 ? 0.0f : row[bc.limit - 1];
-        std::fill(row + bc.limit, row + ModRouter::bufferSize, last);
+        for (int a = 0; a < numLive; ++a)
+        {
+            const int k = live[a];
+            const float target = std::clamp(u[k] * e.actionDepth, -1.0f, 1.0f);
+            e.actionLevel[k] += std::clamp(target - e.actionLevel[k], -slew, slew);
+            rows[k][i] = e.actionLevel[k];
+        }
+    }
+
+    for (int k = 0; k < kNumMagnets; ++k)
+    {
+        const float last = bc.numSamples < 1 ? 0.0f : rows[k][bc.limit - 1];
+        std::fill(rows[k] + bc.limit, rows[k] + ModRouter::bufferSize, last);
         router.setSourceValue(ModRouter::firstAction + k, last);
     }
 }
