@@ -227,6 +227,41 @@ TEST(MagnetTrajectory, EdgesBounceOrWrap)
     }
 }
 
+// With the view centre shifted the magnet travels evenly across the screen,
+// not the cycle, and bounces at the screen's edge.
+TEST(MagnetTrajectory, ShiftedViewMovesOnTheScreen)
+{
+    const double step = 30.0 * kStepScale;
+    {
+        TrajectoryRig rig; // horizontal: the cycle's middle drawn at 0.75
+        MagnetState& ms = rig.add(0);
+        rig.set("centerX", 0.5f);
+        rig.setMagnet(0, "magSpeed", 1.0f);
+        const int hit = static_cast<int>(std::ceil(0.25 / step)) - 1;
+        rig.run(hit + 10);
+        for (int i = 0; i < hit; ++i)
+            ASSERT_NEAR(rig.x(0, i), 0.5 + 2.0 * (i + 1) * step, 1e-4) << i; // twice as fast in the cycle
+        EXPECT_FLOAT_EQ(rig.x(0, hit), 1.0f);
+        EXPECT_EQ(ms.dirX, -1.0f);
+        EXPECT_LT(rig.x(0, hit + 5), rig.x(0, hit + 1));
+    }
+    {
+        TrajectoryRig rig; // vertical: the zero line drawn at 0.5 above the middle
+        MagnetState& ms = rig.add(0);
+        ms.speedLR = false;
+        ms.speedDU = true;
+        rig.set("centerY", 0.5f);
+        rig.setMagnet(0, "magSpeed", 1.0f);
+        const int hit = static_cast<int>(std::ceil(1.5 / (2.0 * step))) - 1;
+        rig.run(hit + 10);
+        for (int i = 0; i < hit; i += 7)
+            ASSERT_NEAR(rig.y(0, i), 0.5 + (i + 1) * step / 1.5, 1e-4) << i;
+        EXPECT_FLOAT_EQ(rig.y(0, hit), 1.0f);
+        EXPECT_EQ(ms.dirY, -1.0f);
+        EXPECT_LT(rig.y(0, hit + 5), rig.y(0, hit + 1));
+    }
+}
+
 // A magnet the user holds, the looper plays or the pause freezes glides to
 // its record's position instead of moving.
 TEST(MagnetTrajectory, HeldMagnetGlidesToItsRecord)
