@@ -21,6 +21,7 @@ namespace magnet_motion
 float magnetSpeedScale(float x) noexcept;
 // B(x): the "allSpeed" / "allSpeedDepth" scale (0 -> 0.1, 0.5 -> 1, 1 -> 10).
 float speedDepthScale(float x) noexcept;
-// Speed knob magnitude (0..1) -> speed in screen widths per second / 0.2.
+// The travel rate of a speed knob magnitude (0..1) before the speed factor:
+// 0.010099 at 0.1, 30 at 1; times the factor and 12 / sampleRate per sample.
 float speedCurve(float s) noexcept;
 } // namespace magnet_motion
