@@ -5,6 +5,7 @@
 
 #include "engine/MagnetEchoes.h"
 #include "engine/MagnetEngine.h"
+#include "engine/MagnetEngineBlockSetup.h"
 #include "engine/MagnetEngineDetail.h"
 
 #include "engine/LookupTables.h"
@@ -12,6 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#endif
 
 using namespace magnet_detail;
 
@@ -99,78 +105,35 @@ void MagnetEngine::planDelayTaps(EchoPlan& plan, float dl, float fb, float ph, f
     plan.withCompanion = plan.companion > 0.001f;
     plan.stride = (dl >= 0.0f ? 1.0f : -1.0f) * step;
     plan.taps = delayTapGains(fb, loop, plan.gains);
-    for (float& g : plan.gains)
-        g *= r2;
+    for (int j = 0; j < kMaxDelayTaps; ++j)
+    {
+        plan.gains[j] *= r2;
+        plan.offsets[j] = plan.stride * static_cast<float>(j + 1);
+    }
+    plan.gains[kMaxDelayTaps] = 0.0f; // the eighth lane of the four-wide reads
+    plan.offsets[kMaxDelayTaps] = 0.0f;
 }
 
-void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r,
-                                 float& sample) noexcept
+namespace
 {
-    const bool fresh = phaseDelayFull != nullptr && *phaseDelayFull;
-    // A local copy: stores through the reference could alias the engine's
-    // fields and force them to be read again after every tap.
-    float s = sample;
-    const auto echoAt = [&](float position) {
-        return fresh ? freshEcho(lm, ctx, r, position, s) : historyAt(lm.m, position);
-    };
+// Where the delay taps of one sample read, and what they read there, before
+// any of them touches the sample. `read` gives the echo at a cycle position.
+struct TapView
+{
+    float q0;
+    float zoom, centre, warpX;
+    bool zoomed, centred, warped, hardWall;
+};
 
-    const float ph = lm.phase;
-    const bool phaseOn = std::fabs(ph) > 0.001f;
-
-    // Mirror: the sample's phase reflected about the magnet, shifted by off.
-    if (phaseOn || lm.phasePerSample)
+template <typename Plan, typename Read>
+__attribute__((always_inline)) inline void readTaps(const Plan& plan, const TapView& view, Read&& read,
+                                                    float* echo) noexcept
+{
+    const float z = view.zoom;
+    for (int j = 0; j < plan.taps; ++j)
     {
-        const EchoPhaseTerm term = echoPhaseTerm(ph, r.sizeT);
-        const float mp = frac(2.0f * (r.x + term.shift) - (ctx.pf + term.shift));
-        s -= echoAt(mp) * term.strength;
-    }
-
-    // Delay taps.
-    const MagnetState& rec = magnets[lm.m];
-    const float dl = lm.perSample[kDelay] != nullptr ? lm.perSample[kDelay]->value : rec.delay;
-    const float fb = lm.perSample[kFeedback] != nullptr ? lm.perSample[kFeedback]->value : rec.feedback;
-    if (!((std::fabs(dl) > 0.001f && std::fabs(fb) >= 0.001f) || lm.delayPerSample))
-    {
-        sample = s;
-        return;
-    }
-
-    // The taps' spacing and gains hold as long as the settings behind them.
-    const bool loop = delayFeedbackLoop != nullptr && *delayFeedbackLoop;
-    EchoPlan& plan = echoPlans[lm.m];
-    if (dl != plan.delay || fb != plan.feedback || ph != plan.phase || lm.size != plan.size
-        || r.sizeT != plan.sizeT || loop != plan.loop)
-        planDelayTaps(plan, dl, fb, ph, lm.size, r.sizeT, loop);
-    const int taps = plan.taps;
-    if (taps == 0)
-    {
-        sample = s;
-        return;
-    }
-
-    // Start position in view coordinates.
-    const bool warped = std::fabs(ctx.warp - 1.0f) > 0.0001f;
-    const bool centred = std::fabs(ctx.centre) > 0.001f;
-    const bool zoomed = std::fabs(ctx.zoom - 1.0f) > 0.0001f;
-    const float z = ctx.zoom;
-    float q0 = ctx.pf;
-    if (warped)
-        q0 = sampleCurveTable(warpCurveTable, ctx.viewWarpX, q0);
-    if (centred)
-        q0 = sampleCurveTable(removeCentreShiftTable, ctx.centre, q0);
-    if (zoomed)
-        q0 = (0.5f - 0.5f * z) + q0 * z;
-
-    // The echoes read first (none depends on the sample), then fill the
-    // headroom one after another.
-    const float stride = plan.stride, offD = plan.offD, companion = plan.companion;
-    const bool withCompanion = plan.withCompanion;
-    const bool hardWall = ctx.hardWall;
-    float echo[kMaxDelayTaps];
-    for (int j = 0; j < taps; ++j)
-    {
-        float q = q0 - stride * static_cast<float>(j + 1);
-        if (hardWall)
+        float q = view.q0 - plan.offsets[j];
+        if (view.hardWall)
         {
             if (q < 0.0f || q > 1.0f)
             {
@@ -184,25 +147,170 @@ void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, c
         }
 
         // Back to cycle coordinates.
-        if (zoomed)
+        if (view.zoomed)
             q = (q - 0.5f + 0.5f * z) / z;
-        if (centred)
-            q = sampleCurveTable(applyCentreShiftTable, ctx.centre, q);
-        if (warped)
-            q = sampleCurveTable(unwarpCurveTable, ctx.viewWarpX, q);
+        if (view.centred)
+            q = sampleCurveTable(applyCentreShiftTable, view.centre, q);
+        if (view.warped)
+            q = sampleCurveTable(unwarpCurveTable, view.warpX, q);
 
-        float v = echoAt(q);
-        if (withCompanion)
-            v -= companion * echoAt(offD + q);
+        float v = read(q);
+        if (plan.withCompanion)
+            v -= plan.companion * read(plan.offD + q);
         echo[j] = v * plan.gains[j];
     }
+}
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define VESK_ECHO_TAPS_SSE2 1
 
-    // Each echo only fills the headroom left before full scale.
-    for (int j = 0; j < taps; ++j)
+// History read of four positions at once: the same arithmetic as
+// MagnetEngine::historyAt lane by lane, so the result is identical. Lanes
+// that need the general wrap are handed to `slow`.
+template <typename Slow>
+__attribute__((always_inline)) inline __m128 historyAt4(const float* h, int L, __m128 position, Slow&& slow) noexcept
+{
+    const __m128 fL = _mm_set1_ps(static_cast<float>(L));
+    __m128 t = _mm_mul_ps(fL, position);
+    const __m128 high = _mm_cmpge_ps(t, fL);
+    const __m128 low = _mm_cmplt_ps(t, _mm_setzero_ps());
+    t = _mm_sub_ps(t, _mm_and_ps(high, fL));
+    t = _mm_add_ps(t, _mm_and_ps(low, fL));
+    // Inside [0, L) now unless a lane was more than a cycle out, or NaN.
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(t, _mm_setzero_ps()), _mm_cmple_ps(t, fL));
+    if (_mm_movemask_ps(inside) != 0xF)
     {
-        const float e = echo[j];
-        if (std::fabs(e) > 0.00001f)
-            s += e * std::max(1.0f - std::fabs(s), 0.0f);
+        alignas(16) float p[4], r[4];
+        _mm_store_ps(p, position);
+        for (int i = 0; i < 4; ++i)
+            r[i] = slow(p[i]);
+        return _mm_load_ps(r);
+    }
+    __m128i k = _mm_cvttps_epi32(t);
+    const __m128 w = _mm_sub_ps(t, _mm_cvtepi32_ps(k));
+    const __m128i Lv = _mm_set1_epi32(L);
+    const __m128i one = _mm_set1_epi32(1);
+    // k = L (a tiny negative position rounded up to a whole cycle) reads 0.
+    k = _mm_andnot_si128(_mm_cmpgt_epi32(k, _mm_sub_epi32(Lv, one)), k);
+    __m128i k1 = _mm_add_epi32(k, one);
+    k1 = _mm_andnot_si128(_mm_cmpgt_epi32(k1, _mm_sub_epi32(Lv, one)), k1);
+    alignas(16) int32_t ka[4], kb[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ka), k);
+    _mm_store_si128(reinterpret_cast<__m128i*>(kb), k1);
+    const __m128 a = _mm_set_ps(h[ka[3]], h[ka[2]], h[ka[1]], h[ka[0]]);
+    const __m128 b = _mm_set_ps(h[kb[3]], h[kb[2]], h[kb[1]], h[kb[0]]);
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), w));
+}
+
+// readTaps from the history without a view transform, four taps at a time.
+template <typename Plan, typename Slow>
+__attribute__((always_inline)) inline void readHistoryTaps4(const Plan& plan, float q0, bool hardWall, const float* h,
+                                                            int L, Slow&& slow, float* echo) noexcept
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 start = _mm_set1_ps(q0);
+    const __m128 offD = _mm_set1_ps(plan.offD), companion = _mm_set1_ps(plan.companion);
+    for (int j = 0; j < 8; j += 4)
+    {
+        __m128 q = _mm_sub_ps(start, _mm_loadu_ps(plan.offsets + j));
+        __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        if (hardWall)
+        {
+            keep = _mm_and_ps(_mm_cmpge_ps(q, zero), _mm_cmple_ps(q, one));
+            q = _mm_and_ps(keep, q); // dropped taps read position 0, harmlessly
+        }
+        else
+        {
+            // q - floor(q), exactly as the scalar frac for these small values
+            const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(q));
+            const __m128 fl = _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, q), one));
+            q = _mm_sub_ps(q, fl);
+        }
+        __m128 v = historyAt4(h, L, q, slow);
+        if (plan.withCompanion)
+            v = _mm_sub_ps(v, _mm_mul_ps(companion, historyAt4(h, L, _mm_add_ps(offD, q), slow)));
+        v = _mm_mul_ps(v, _mm_loadu_ps(plan.gains + j));
+        _mm_storeu_ps(echo + j, _mm_and_ps(keep, v));
+    }
+}
+#endif
+} // namespace
+
+void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r,
+                                 float& sample) noexcept
+{
+    const bool timing = profilerEnabled != nullptr && *profilerEnabled;
+    const Clock::time_point start = timing ? Clock::now() : Clock::time_point {};
+
+    const bool fresh = phaseDelayFull != nullptr && *phaseDelayFull;
+    const float input = sample;
+    const auto fromHistory = [this, m = lm.m](float position) { return historyAt(m, position); };
+    const auto afresh = [&](float position) { return freshEcho(lm, ctx, r, position, input); };
+
+    float s = input;
+    const float ph = lm.phase;
+
+    // Mirror: the sample's phase reflected about the magnet, shifted by off.
+    if (std::fabs(ph) > 0.001f || lm.phasePerSample)
+    {
+        const EchoPhaseTerm term = echoPhaseTerm(ph, r.sizeT);
+        const float mp = frac(2.0f * (r.x + term.shift) - (ctx.pf + term.shift));
+        s -= (fresh ? afresh(mp) : fromHistory(mp)) * term.strength;
+    }
+
+    // Delay taps.
+    const MagnetState& rec = magnets[lm.m];
+    const float dl = lm.perSample[kDelay] != nullptr ? lm.perSample[kDelay]->value : rec.delay;
+    const float fb = lm.perSample[kFeedback] != nullptr ? lm.perSample[kFeedback]->value : rec.feedback;
+    if ((std::fabs(dl) > 0.001f && std::fabs(fb) >= 0.001f) || lm.delayPerSample)
+    {
+        // The taps' spacing and gains hold as long as the settings behind them.
+        const bool loop = delayFeedbackLoop != nullptr && *delayFeedbackLoop;
+        EchoPlan& plan = echoPlans[lm.m];
+        if (dl != plan.delay || fb != plan.feedback || ph != plan.phase || lm.size != plan.size
+            || r.sizeT != plan.sizeT || loop != plan.loop)
+            planDelayTaps(plan, dl, fb, ph, lm.size, r.sizeT, loop);
+
+        if (plan.taps > 0)
+        {
+            // Start position in view coordinates.
+            TapView view;
+            view.zoom = ctx.zoom;
+            view.centre = ctx.centre;
+            view.warpX = ctx.viewWarpX;
+            view.warped = std::fabs(ctx.warp - 1.0f) > 0.0001f;
+            view.centred = std::fabs(ctx.centre) > 0.001f;
+            view.zoomed = std::fabs(ctx.zoom - 1.0f) > 0.0001f;
+            view.hardWall = ctx.hardWall;
+            float q0 = ctx.pf;
+            if (view.warped)
+                q0 = sampleCurveTable(warpCurveTable, view.warpX, q0);
+            if (view.centred)
+                q0 = sampleCurveTable(removeCentreShiftTable, view.centre, q0);
+            if (view.zoomed)
+                q0 = (0.5f - 0.5f * view.zoom) + q0 * view.zoom;
+            view.q0 = q0;
+
+            float echo[8];
+            if (fresh)
+                readTaps(plan, view, afresh, echo);
+#ifdef VESK_ECHO_TAPS_SSE2
+            else if (!view.zoomed && !view.centred && !view.warped && cycleLength <= maxCycleLength)
+                readHistoryTaps4(plan, q0, view.hardWall, history[lm.m], cycleLength, fromHistory, echo);
+#endif
+            else
+                readTaps(plan, view, fromHistory, echo);
+
+            // Each echo only fills the headroom left before full scale.
+            for (int j = 0; j < plan.taps; ++j)
+            {
+                const float e = echo[j];
+                if (std::fabs(e) > 0.00001f)
+                    s += e * std::max(1.0f - std::fabs(s), 0.0f);
+            }
+        }
     }
     sample = s;
+
+    if (timing)
+        tapTime += Clock::now() - start;
 }

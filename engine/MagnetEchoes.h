@@ -33,11 +33,11 @@ inline EchoPhaseTerm echoPhaseTerm(float phase, float sizeT) noexcept
     return t;
 }
 
-// Writes the gains of the delay taps 1 .. 7 for feedback fb and returns how
-// many are taken. Loop mode takes (-fb)^j until it falls below 0.01 in
+// Writes the gains of the delay taps 1 .. 7 (seven entries) for feedback fb
+// and returns how many are taken. Loop mode takes (-fb)^j until it falls below 0.01 in
 // magnitude; otherwise every tap is taken with min(7 |fb| / j, 1), negated on
 // odd taps when fb is positive.
-inline int delayTapGains(float fb, bool loop, float (&gains)[kMaxDelayTaps]) noexcept
+inline int delayTapGains(float fb, bool loop, float* gains) noexcept
 {
     const float afb = fb < 0.0f ? -fb : fb;
     if (loop)

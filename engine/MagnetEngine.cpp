@@ -324,6 +324,7 @@ void MagnetEngine::process(float* buffer, int n)
         n = 0;
 
     const bool profiling = profilerEnabled != nullptr && *profilerEnabled;
+    tapTime = {};
 
     // Cluster filter: the per-block writes of this call go to a local copy.
     MagnetState* const sharedMagnets = magnets;
@@ -551,7 +552,7 @@ void MagnetEngine::process(float* buffer, int n)
             smoothTiming(timings[2], clampEnd - clampStart);
             smoothTiming(timings[3], setup.readTime);
             smoothTiming(timings[4], setup.magnetTime);
-            smoothTiming(timings[5], setup.tapTime);
+            smoothTiming(timings[5], tapTime);
             smoothTiming(timings[6], setup.tailTime);
             smoothTiming(timings[7], setup.outputTime);
         }

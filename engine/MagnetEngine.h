@@ -5,6 +5,7 @@
 #include "engine/SignalNode.h"
 #include "processor/MagnetState.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -300,9 +301,11 @@ private:
         float stride = 0.0f;    // signed distance between taps, in view coordinates
         float offD = 0.0f, companion = 0.0f;
         bool withCompanion = false;
-        float gains[7] {};      // tap gains times the fade-in of short delays
+        float gains[8] {};      // tap gains times the fade-in of short delays (the eighth always 0)
+        float offsets[8] {};    // each tap's distance from the sample, in view coordinates
     };
     EchoPlan echoPlans[kNumMagnets];
+    std::chrono::steady_clock::duration tapTime {}; // the echo taps' share of this call, while profiling
     void planDelayTaps(EchoPlan& plan, float dl, float fb, float ph, float size, float sizeT, bool loop) noexcept;
 
     float yZoomKey = 0.0f, yZoomGain = 1.0f; // 10^zoomY of the last zoomY seen

@@ -1,10 +1,14 @@
 #include "engine/MagnetEchoes.h"
+#include "tests/support/ParameterTreeHost.h"
+#include "processor/ModRouter.h"
+#include "processor/ParamRegistry.h"
 #include "unit/MagnetEngineSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using magnet_test::EngineRig;
 
@@ -254,4 +258,34 @@ TEST(MagnetDelayTaps, WithPhaseTheTapsSpreadAndCarryTheMirrorsCompanion)
         EXPECT_NEAR(out[static_cast<size_t>(96 * j - 32)], -0.5f * peak * gains[j - 1], 1e-6f) << "companion " << j;
     }
     EXPECT_GT(std::fabs(peak), 0.1f);
+}
+
+TEST(MagnetDelayTaps, EchoesAreSpacedInTheViewNotInTheCycle)
+{
+    // Zoomed in twofold ("zoomX" 0.25) the screen shows the cycle at half
+    // its width around the middle, so a step of 2.5 x 0.025 of the screen
+    // is 0.125 of the cycle: 64 samples, where the unzoomed view gives 32.
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto host = std::make_unique<ParameterTreeHost>();
+    auto router = std::make_unique<ModRouter>();
+    auto registry = std::make_unique<ParamRegistry>();
+    registry->prepare(host->parameters, EngineRig::rate, router.get());
+    const auto set = [&](const char* id, float v) { host->parameters.getRawParameterValue(id)->store(v); };
+    set("zoomX", 0.25f);
+    set("magForce0", 1.0f);
+    set("magSize0", -0.92f); // size 0.02 of the screen, 0.04 of the cycle
+    set("magDelay0", 0.025f);
+    set("magFeedback0", 0.5f);
+
+    EngineRig rig;
+    rig.engine->registry = registry.get();
+    rig.engine->router = router.get();
+    rig.engine->routerSampleIndex = &router->sampleIndex;
+    rig.place(0, 0.5f, 0.5f, 1.0f, 0.02f);
+    const auto out = renderCycles(rig, EngineRig::constant(0.0f), 3);
+
+    ASSERT_NEAR(out[N / 2], 0.5f, 1e-6f);
+    const float gains[] = { -1.0f, 1.0f, -1.0f, 0.875f, -0.7f, 0.5833333f, -0.5f };
+    for (int j = 1; j <= kMaxDelayTaps; ++j)
+        EXPECT_NEAR(out[static_cast<size_t>((N / 2 + 64 * j) % N)], 0.5f * gains[j - 1], 1e-5f) << "tap " << j;
 }
