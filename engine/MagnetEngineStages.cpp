@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void MagnetEngine::matchClusterLevels(int i) noexcept
 {
@@ -220,7 +221,11 @@ void MagnetEngine::applyAutoZoom(float& v, const PassContext& ctx) noexcept
                 *autoZoomFactorOut = az.gain;
             if (autoZoomOffsetOut != nullptr)
                 *autoZoomOffsetOut = az.offset;
-            az.minimum = az.maximum = v;
+            // The new cycle's range starts empty: its first sample counts only
+            // when it is on screen, like every other (an empty range gives
+            // unity gain).
+            az.minimum = std::numeric_limits<float>::max();
+            az.maximum = std::numeric_limits<float>::lowest();
         }
         az.lastPhase = ctx.p;
         if (autoZoomLow >= autoZoomHigh || (autoZoomLow <= ctx.pf && ctx.pf <= autoZoomHigh))

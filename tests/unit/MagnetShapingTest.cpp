@@ -321,3 +321,29 @@ TEST(AutomaticZoomVoice, VoiceEnginesApplyThePublishedGainAndOffset)
     out = rig.render(EngineRig::constant(0.4f));
     EXPECT_EQ(out[100], 0.4f);
 }
+
+TEST_F(VerticalView, AutomaticZoomMeasuresOnlyThePartOfTheCycleOnScreen)
+{
+    // Zoomed in twofold the screen shows 0.25 .. 0.75, where 0.1 cos(2 pi p)
+    // spans -0.1 .. 0: gain 10 (capped) and offset 0.5 centre that part. The
+    // cycle's first sample (0.1, off screen) does not count.
+    set("zoomX", 0.25f);
+    bool enabled = true;
+    float factor = 1.0f, offset = 0.0f;
+    MagnetEngine& e = *rig.engine;
+    e.isDisplayEngine = true;
+    e.autoZoomEnabled = &enabled;
+    e.autoZoomFactorOut = &factor;
+    e.autoZoomOffsetOut = &offset;
+    rig.place(0, 0.5f, 0.0f, 0.0f, 0.1f);
+    set("magForce0", 0.0f);
+    set("magPhase0", 0.5f);
+
+    std::vector<float> input(N);
+    for (int i = 0; i < N; ++i)
+        input[static_cast<size_t>(i)] = 0.1f * static_cast<float>(std::cos(2.0 * M_PI * i / N));
+    for (int k = 0; k < 4; ++k)
+        rig.render(input);
+    EXPECT_NEAR(factor, 10.0f, 1e-3f);
+    EXPECT_NEAR(offset, 0.5f, 1e-3f);
+}
