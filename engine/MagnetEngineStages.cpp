@@ -5,6 +5,7 @@
 
 #include "engine/MagnetEngine.h"
 
+#include "engine/LookupTables.h"
 #include "engine/MagnetEngineBlockSetup.h"
 #include "engine/PreFilter.h"
 #include "processor/ParamRegistry.h"
@@ -69,7 +70,7 @@ float straightenSample(float a, float b, float c, const MagnetState* magnets, in
     if (c > 0.0f)
         result = (1.0f - c) * a + c * o;
     else
-        result = (o + std::sin(m * 3.1415927f) * (g - h) * 0.5f) * (-c) + (1.0f + c) * a;
+        result = (o + fastSin(m * 3.1415927f) * (g - h) * 0.5f) * (-c) + (1.0f + c) * a;
     return std::isfinite(result) ? result : a;
 }
 

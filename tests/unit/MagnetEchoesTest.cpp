@@ -289,3 +289,19 @@ TEST(MagnetDelayTaps, EchoesAreSpacedInTheViewNotInTheCycle)
     for (int j = 1; j <= kMaxDelayTaps; ++j)
         EXPECT_NEAR(out[static_cast<size_t>((N / 2 + 64 * j) % N)], 0.5f * gains[j - 1], 1e-5f) << "tap " << j;
 }
+
+TEST(MagnetDelayTaps, ProfilerTimesTheTaps)
+{
+    EngineRig rig;
+    bool profiling = true;
+    rig.engine->profilerEnabled = &profiling;
+    MagnetState& ms = rig.place(0, 0.25f, 0.5f, 1.0f, 0.1f);
+    rig.render(EngineRig::constant(0.0f));
+    EXPECT_EQ(rig.engine->timings[5], 0.0f); // no echo yet
+
+    ms.delay = 0.05f;
+    ms.feedback = 0.5f;
+    rig.render(EngineRig::constant(0.0f));
+    EXPECT_GT(rig.engine->timings[5], 0.0f);
+    EXPECT_GE(rig.engine->timings[4], rig.engine->timings[5]); // inside the magnet loop's time
+}
