@@ -170,27 +170,34 @@ class MagnetDelayTaps : public ::testing::TestWithParam<TapCase>
 TEST_P(MagnetDelayTaps, EchoesLandAlongTheCycleWithTheirGains)
 {
     const TapCase c = GetParam();
-    EngineRig rig;
-    bool loop = c.loop, wall = c.hardWall;
-    rig.engine->delayFeedbackLoop = &loop;
-    rig.engine->hardWallEnabled = &wall;
-    MagnetState& ms = rig.place(0, 0.0625f, 0.5f, 1.0f, 0.04f);
-    ms.delay = c.delay;
-    ms.feedback = c.feedback;
-    const auto out = renderCycles(rig, EngineRig::constant(0.0f), 2);
-
-    const int X = N / 16;
-    const int dir = c.delay >= 0.0f ? 1 : -1;
-    ASSERT_FLOAT_EQ(out[static_cast<size_t>(X)], 0.5f);
-    for (int j = 1; j <= kMaxDelayTaps; ++j)
+    // Reading the history, and evaluating the force law afresh on the
+    // oscillator's (silent) table, give the same echoes of a silent input.
+    for (const bool fresh : { false, true })
     {
-        const int at = ((X + dir * 64 * j) % N + N) % N;
-        EXPECT_NEAR(out[static_cast<size_t>(at)], 0.5f * c.gains[j - 1], 1e-6f) << c.what << ", tap " << j;
-        // Halfway to the next echo nothing sounds.
-        const int between = ((at + dir * 32) % N + N) % N;
-        if (j < kMaxDelayTaps)
+        EngineRig rig;
+        bool loop = c.loop, wall = c.hardWall, full = fresh;
+        rig.engine->delayFeedbackLoop = &loop;
+        rig.engine->hardWallEnabled = &wall;
+        rig.engine->phaseDelayFull = &full;
+        MagnetState& ms = rig.place(0, 0.0625f, 0.5f, 1.0f, 0.04f);
+        ms.delay = c.delay;
+        ms.feedback = c.feedback;
+        const auto out = renderCycles(rig, EngineRig::constant(0.0f), 2);
+
+        const int X = N / 16;
+        const int dir = c.delay >= 0.0f ? 1 : -1;
+        ASSERT_FLOAT_EQ(out[static_cast<size_t>(X)], 0.5f);
+        for (int j = 1; j <= kMaxDelayTaps; ++j)
         {
-            EXPECT_EQ(out[static_cast<size_t>(between)], 0.0f) << c.what << ", after tap " << j;
+            const int at = ((X + dir * 64 * j) % N + N) % N;
+            EXPECT_NEAR(out[static_cast<size_t>(at)], 0.5f * c.gains[j - 1], 1e-6f)
+                << c.what << (fresh ? " (fresh)" : "") << ", tap " << j;
+            // Halfway to the next echo nothing sounds.
+            const int between = ((at + dir * 32) % N + N) % N;
+            if (j < kMaxDelayTaps)
+            {
+                EXPECT_EQ(out[static_cast<size_t>(between)], 0.0f) << c.what << ", after tap " << j;
+            }
         }
     }
 }
