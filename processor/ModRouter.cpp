@@ -27,6 +27,7 @@ void ModRouter::freeSlot(ModMapping& slot) noexcept
     slot.source.store(-1, std::memory_order_relaxed);
     slot.target.store(-1, std::memory_order_relaxed);
     slot.amount.store(0.0f, std::memory_order_relaxed);
+    revision.fetch_add(1, std::memory_order_release);
 }
 
 bool ModRouter::addMapping(int source, int target, float amount) noexcept
@@ -43,6 +44,7 @@ bool ModRouter::addMapping(int source, int target, float amount) noexcept
         slot.target.store(target, std::memory_order_relaxed);
         slot.amount.store(amount, std::memory_order_relaxed);
         slot.used.store(true, std::memory_order_release);
+        revision.fetch_add(1, std::memory_order_release);
         if (DebugLog::wants("macrodbg"))
             DebugLog::getInstance().log("macrodbg", ("addMapping src=" + juce::String(source) + " tgt=" + juce::String(target)
                                                      + " amt=" + juce::String(amount) + " slot=" + juce::String(i))

@@ -152,7 +152,12 @@ public:
     uint32_t sourceColours[numSources];
     // Source being dragged onto knobs; -1 when none.
     std::atomic<int> assignSource { -1 };
+    // Moves (release) after every change of the routing table, once the
+    // changed slot is published: a reader that derives something from the
+    // table keeps it until the number moves. Slots are changed only through
+    // the methods above.
+    std::atomic<uint32_t> revision { 0 };
 
 private:
-    static void freeSlot(ModMapping& slot) noexcept;
+    void freeSlot(ModMapping& slot) noexcept;
 };

@@ -126,6 +126,19 @@ void VeskProcessor::refreshMagnetFlags()
     }
 }
 
+bool VeskProcessor::sourceRowRead(int source) const noexcept
+{
+    if (routingSummary.readsSource(source))
+        return true;
+    // Position-modulation slots are taken as readers even while switched off:
+    // the editor may switch one on during the block.
+    for (const auto& row : posModSlots)
+        for (const auto& slot : row)
+            if (slot.source == source)
+                return true;
+    return false;
+}
+
 void VeskProcessor::readTransport(bool& hasPosition, juce::AudioPlayHead::PositionInfo& position)
 {
     hasPosition = false;
@@ -150,6 +163,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // Structural changes asked for by the message thread happen here, before
     // anything reads the voices.
     synth.handlePendingRequests();
+    routingSummary.refresh(modRouter);
 
     // 2. LFOs.
     const bool timeLfos = cpuMeter.profLfo.load(std::memory_order_relaxed);
@@ -233,6 +247,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             s.noteSyncBeats = s.noteSyncValue->load(std::memory_order_relaxed);
         if (s.stepCountValue != nullptr)
             s.stepCount = std::clamp((int) s.stepCountValue->load(std::memory_order_relaxed), 1, 16);
+        s.rowConsumed = sourceRowRead(s.sourceIndex);
         s.process(n);
     }
 

@@ -52,9 +52,25 @@ void VeskProcessor::processMacros()
     const float m01 = clamp01(macroKnobParam->getValue() + foreignModulation(modRouter, macroKnobTarget, anyForeign));
     const float m = 2.0f * m01 - 1.0f;
 
-    // Keep one record per target that carries a Macro slot.
-    for (int t = 0; t < ModRouter::numTargets; ++t)
+    routingSummary.refresh(modRouter);
+
+    // Keep one record per target that carries a Macro slot. Only targets with
+    // a macro slot or a record can change anything, visited in target order.
+    uint64_t visit[RoutingSummary::kTargetWords];
+    for (int w = 0; w < RoutingSummary::kTargetWords; ++w)
+        visit[w] = routingSummary.macroTargets[w];
+    for (const auto& r : macroTargets)
+        if (r.used && static_cast<unsigned>(r.target) < static_cast<unsigned>(ModRouter::numTargets))
+            visit[r.target / 64] |= uint64_t { 1 } << (r.target % 64);
+    int order[ModRouter::numTargets];
+    int count = 0;
+    for (int w = 0; w < RoutingSummary::kTargetWords; ++w)
+        for (uint64_t bits = visit[w]; bits != 0; bits &= bits - 1)
+            order[count++] = w * 64 + __builtin_ctzll(bits);
+
+    for (int i = 0; i < count; ++i)
     {
+        const int t = order[i];
         float amount = 0.0f;
         bool found = false;
         const ModMapping* slots = modRouter.getMappings(t);

@@ -25,6 +25,12 @@ public:
     void process(int numSamples);
     void advanceOnNote();
 
+    // False when nothing reads this source's row sample by sample (no routing
+    // slot, no position-modulation slot names it). The position, the step and
+    // the smoothed value then advance block-wise and the row only holds the
+    // block's last value; the audio block sets it from the routing table.
+    bool rowConsumed = true;
+
     float steps[kNumSteps];
     ModulatedParam* speedParam = nullptr;
     ModulatedParam* depthParam = nullptr;
@@ -52,6 +58,24 @@ public:
     double stepPosition = 0.0;
     int32_t currentStep = 0;
     float smoothedValue = 0.0f;
+
+private:
+    void renderPerNote(float* out, int numSamples, float target, float a) noexcept;
+    void renderFree(float* out, int numSamples, const float* targets, int n, double incEven, double incOdd,
+                    float a) noexcept;
+    void renderHostLocked(float* out, int numSamples, const float* targets, int n, double stepQuarters,
+                          float a) noexcept;
+    void advanceFree(int numSamples, const float* targets, int n, double incEven, double incOdd, float a) noexcept;
+    bool advanceHostLocked(int numSamples, const float* targets, int n, double stepQuarters, float a) noexcept;
+    void smoothTowards(float target, int numSamples, float a) noexcept;
+    void enterStep(int step) noexcept;
+    void holdRowFrom(int from, float value) noexcept;
+
+    // output[heldFrom, kRowLength) holds heldValue, as this source last wrote
+    // it into heldRow: tails already at the value are not written again.
+    const float* heldRow = nullptr;
+    int32_t heldFrom = kRowLength;
+    float heldValue = 0.0f;
 };
 
 constexpr int kNumStepSeqSources = 8;

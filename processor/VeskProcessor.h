@@ -12,6 +12,7 @@
 #include "processor/ModRouter.h"
 #include "processor/MotionLane.h"
 #include "processor/ParamRegistry.h"
+#include "processor/RoutingSummary.h"
 #include "processor/DisplaySnapshotBuffer.h"
 #include "processor/SourceRecords.h"
 #include "processor/StepSeqSource.h"
@@ -240,6 +241,9 @@ public:
     juce::String procExtraIdx;
     std::atomic<bool> restoring { false };
     MacroTarget macroTargets[16];
+    // Who reads which source, and the macro knob's targets, derived from the
+    // routing table at the top of each block when the table has changed.
+    RoutingSummary routingSummary;
     std::atomic<int32_t> draggedTarget { -1 };
     std::atomic<int32_t> draggedMagnet { -1 };
     float looperStripZoom = 1.0f;
@@ -272,6 +276,9 @@ public:
     // --- steps of the audio block owned by their own features ---------------
     void processMacros();
     void processMacroMacro();
+    // True when a routing slot or a magnet's position-modulation slot reads
+    // the source's row sample by sample.
+    bool sourceRowRead(int source) const noexcept;
     void processMono(juce::MidiBuffer& midi, int numSamples);
     void copyExtraOscSettings();
     void moveMagnets(int numSamples, bool actionOn);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -388,5 +390,135 @@ TEST(StepSeqSource, StepCountOutsideItsRangeIsClamped)
             maxStep = std::max(maxStep, rig.seq.currentStep);
         }
         EXPECT_EQ(maxStep, expectedSteps - 1) << count;
+    }
+}
+
+namespace
+{
+struct UnreadCase
+{
+    const char* name;
+    float speed, swing, smooth;
+    bool perNote;
+    double noteSyncBeats;
+    bool hostPlaying;
+    int stepCount;
+    float swingPush; // > 0: a routed LFO drives the swing this far beyond its range
+};
+
+void configure(SeqRig& rig, Param& smooth, const UnreadCase& c)
+{
+    rig.speed.bind(c.speed, 0.0f, 1.0f, 164, rig.router.get(), 44100.0);
+    rig.swing.bind(c.swing, -1.0f, 1.0f, 166, rig.router.get(), 44100.0);
+    smooth.bind(c.smooth, 0.0f, 1.0f, 167, rig.router.get(), 44100.0);
+    rig.seq.smoothParam = &smooth.record;
+    rig.seq.perNoteOn = c.perNote;
+    rig.seq.noteSyncBeats = c.noteSyncBeats;
+    rig.seq.hostPlaying = c.hostPlaying;
+    rig.seq.ppqPerSample = 120.0 / (60.0 * 44100.0);
+    rig.seq.hostPpq = 3.3;
+    rig.seq.stepCount = c.stepCount;
+    for (int s = 0; s < StepSeqSource::kNumSteps; ++s)
+        rig.seq.steps[s] = (float) ((s * 7) % 16) / 15.0f;
+    if (c.swingPush > 0.0f)
+    {
+        rig.router->addMapping(2, 166, 1.0f);
+        std::fill(std::begin(rig.router->sourceBuffers[2]), std::end(rig.router->sourceBuffers[2]), c.swingPush);
+    }
+}
+} // namespace
+
+// With no reader of its row the source advances block-wise; every state the
+// editor, the macros and later readers see must match the sample-by-sample run.
+TEST(StepSeqSource, UnreadRowAdvancesLikeTheSampleBySampleClock)
+{
+    const UnreadCase cases[] = {
+        { "free", 0.9f, 0.0f, 0.0f, false, 0.0, false, 16, 0.0f },
+        { "free, five steps", 1.0f, 0.0f, 0.0f, false, 0.0, false, 5, 0.0f },
+        { "swing", 0.8f, 0.6f, 0.0f, false, 0.0, false, 16, 0.0f },
+        { "smoothed", 0.9f, 0.0f, 0.2f, false, 0.0, false, 16, 0.0f },
+        { "per note, smoothed", 0.5f, 0.0f, 0.05f, true, 0.0, false, 4, 0.0f },
+        { "tempo locked", 0.5f, 0.0f, 0.0f, false, 0.25, false, 16, 0.0f },
+        { "host locked", 0.5f, 0.0f, 0.0f, false, 0.25, true, 7, 0.0f },
+        { "host locked, smoothed", 0.5f, 0.0f, 0.1f, false, 1.0, true, 16, 0.0f },
+        { "swing pushed backwards", 1.0f, 0.0f, 0.0f, false, 0.0, false, 16, 4.0f },
+    };
+    const int blocks[] = { 512, 17, 2048, 1, 300, 0, 64, 2048, 2048 };
+
+    for (const auto& c : cases)
+    {
+        SeqRig read, unread;
+        Param readSmooth, unreadSmooth;
+        configure(read, readSmooth, c);
+        configure(unread, unreadSmooth, c);
+        unread.seq.rowConsumed = false;
+        const float* row = unread.router->sourceBuffers[20];
+        const float* readRow = read.router->sourceBuffers[20];
+
+        int changes = 0;
+        int before = read.seq.currentStep;
+        for (int b = 0; b < 400; ++b)
+        {
+            const int n = blocks[b % std::size(blocks)];
+            read.seq.process(n);
+            unread.seq.process(n);
+            changes += read.seq.currentStep != before ? 1 : 0;
+            before = read.seq.currentStep;
+
+            ASSERT_EQ(unread.seq.currentStep, read.seq.currentStep) << c.name << " block " << b;
+            ASSERT_EQ(unread.seq.displayStep.load(), read.seq.displayStep.load()) << c.name << " block " << b;
+            ASSERT_NEAR(unread.seq.stepPosition, read.seq.stepPosition, 1e-9) << c.name << " block " << b;
+            ASSERT_NEAR(unread.seq.smoothedValue, read.seq.smoothedValue, 1e-6f) << c.name << " block " << b;
+            ASSERT_EQ(unread.router->getSourceValue(20), unread.seq.smoothedValue) << c.name;
+
+            // The unread row holds the block's last value throughout; the read
+            // row holds it after the block's samples.
+            const float held = n > 0 ? unread.seq.smoothedValue : 0.0f;
+            for (int i = 0; i < StepSeqSource::kRowLength; ++i)
+                ASSERT_EQ(row[i], held) << c.name << " block " << b << " sample " << i;
+            for (int i = std::max(n, 1); i < StepSeqSource::kRowLength; ++i)
+                ASSERT_EQ(readRow[i], readRow[std::max(n, 1) - 1]) << c.name << " block " << b << " sample " << i;
+
+            if (c.perNote && b % 5 == 4)
+            {
+                read.seq.advanceOnNote();
+                unread.seq.advanceOnNote();
+            }
+            read.seq.hostPpq += n * read.seq.ppqPerSample;
+            unread.seq.hostPpq += n * unread.seq.ppqPerSample;
+        }
+        EXPECT_GT(changes, 3) << c.name << ": the run must cross steps";
+    }
+}
+
+// A reader that appears finds the row sample by sample again from its first
+// block, and shorter blocks after longer ones leave no stale samples behind.
+TEST(StepSeqSource, RowIsWholeAgainOnceReadAndAfterShorterBlocks)
+{
+    SeqRig reference, rig;
+    for (auto* r : { &reference, &rig })
+    {
+        r->speed.bind(1.0f, 0.0f, 1.0f, 164, r->router.get(), 44100.0);
+        for (int s = 0; s < StepSeqSource::kNumSteps; ++s)
+            r->seq.steps[s] = (float) s / 15.0f;
+    }
+    const float* row = rig.router->sourceBuffers[20];
+    const float* expected = reference.router->sourceBuffers[20];
+
+    const struct
+    {
+        int samples;
+        bool read;
+    } blocks[] = { { 2048, true }, { 2048, false }, { 1500, false }, { 2048, true }, { 300, true }, { 2048, false },
+                   { 100, true }, { 1, true }, { 700, true } };
+    for (const auto& block : blocks)
+    {
+        rig.seq.rowConsumed = block.read;
+        reference.seq.process(block.samples);
+        rig.seq.process(block.samples);
+        if (!block.read)
+            continue;
+        for (int i = 0; i < StepSeqSource::kRowLength; ++i)
+            ASSERT_NEAR(row[i], expected[i], 1e-6f) << block.samples << " sample " << i;
     }
 }
