@@ -199,8 +199,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     // 7. Note sequencer.
     stepSequencer.setBpm(hostBpm.load(std::memory_order_relaxed));
-    for (int i = 0; i < n; ++i)
-        stepSequencer.processSample(midi, i);
+    stepSequencer.processBlock(midi, n);
     cpuMeter.markSection("Sequencer");
 
     // 8. Transport of the step-sequencer sources.

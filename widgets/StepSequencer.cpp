@@ -135,6 +135,15 @@ void StepSequencer::processSample(juce::MidiBuffer& midi, int sampleIndex)
     }
 }
 
+void StepSequencer::processBlock(juce::MidiBuffer& midi, int numSamples)
+{
+    if (!playing.load(std::memory_order_relaxed) && !startRequested.load(std::memory_order_relaxed)
+        && !stopRequested.load(std::memory_order_relaxed))
+        return;
+    for (int i = 0; i < numSamples; ++i)
+        processSample(midi, i);
+}
+
 void StepSequencer::setPlaying(bool shouldPlay)
 {
     if (shouldPlay)

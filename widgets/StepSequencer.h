@@ -45,6 +45,10 @@ public:
     void setSampleRate(double rate);
     void setBpm(float newBpm);
     void processSample(juce::MidiBuffer& midi, int sampleIndex);
+    // The block's samples one by one; nothing at all while the clock stands
+    // and no request waits (a request arriving meanwhile is taken at the top
+    // of the next block).
+    void processBlock(juce::MidiBuffer& midi, int numSamples);
 
     // Samples per step at the current tempo and speed records (at least 1).
     int stepLengthSamples() const;

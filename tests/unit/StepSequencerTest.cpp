@@ -45,8 +45,7 @@ protected:
         {
             midi.clear();
             const int n = std::min(block, samples - start);
-            for (int i = 0; i < n; ++i)
-                s.processSample(midi, i);
+            s.processBlock(midi, n);
             for (const auto meta : midi)
             {
                 const auto m = meta.getMessage();
@@ -155,6 +154,23 @@ TEST_F(StepSequencerTest, StopReleasesEverythingAtTheSampleItIsSeen)
     EXPECT_EQ(offs, 2);
     EXPECT_EQ(allOff, 1);
     EXPECT_TRUE(run(*s, 20000).empty());
+}
+
+TEST_F(StepSequencerTest, StandingClockStaysPutAndPlayStartsAtTheNextBlock)
+{
+    auto s = make();
+    setPattern(*s, { { 60, 0, 1 } });
+    EXPECT_TRUE(run(*s, 5000).empty());
+    EXPECT_EQ(s->currentStep.load(), 0);
+    EXPECT_EQ(s->sampleCounter, 0);
+
+    // Play pressed while the clock stands: the next block starts at its first sample.
+    s->setPlaying(true);
+    const auto events = run(*s, 3000, 1000);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[0].on);
+    EXPECT_EQ(events[0].sample, 0);
+    EXPECT_EQ(events[1].sample, 2756);
 }
 
 TEST_F(StepSequencerTest, RemovingASoundingNoteStillReleasesIt)
