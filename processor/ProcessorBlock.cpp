@@ -8,12 +8,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 inline bool on(const std::atomic<float>* raw, bool fallback)
 {
     return raw != nullptr ? raw->load(std::memory_order_relaxed) > 0.5f : fallback;
+}
+
+// True when every sample is +0 or -0 (a NaN or any other value is not).
+bool isExactSilence(const float* d, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t u;
+        std::memcpy(&u, d + i, sizeof u);
+        bits |= u;
+    }
+    return (bits & 0x7fffffffu) == 0;
 }
 
 inline float speedCurve(float v)
@@ -472,10 +486,16 @@ void VeskProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer)
     }
     outputGain = target;
 
-    // DC blocker on the left and right channels.
+    // DC blocker on the left and right channels. Exact silence through a
+    // blocker at rest stays exact silence and leaves it at rest.
     for (int c = 0; c < std::min(channels, 2); ++c)
     {
         float* d = buffer.getWritePointer(c);
+        if (dcPrevInput[c] == 0.0f && dcPrevOutput[c] == 0.0f && isExactSilence(d, n))
+        {
+            std::fill(d, d + n, 0.0f);
+            continue;
+        }
         float xPrev = dcPrevInput[c], yPrev = dcPrevOutput[c];
         for (int i = 0; i < n; ++i)
         {

@@ -93,6 +93,46 @@ TEST_F(ProcessorTest, OutputStageRampsTheGainAndBlocksDc)
     EXPECT_FLOAT_EQ(processor->outputGain, 0.2f);
 }
 
+// Silence after sound still carries the blocker's decaying tail; once the
+// blocker is at rest, silence stays exact silence and the next sound starts
+// from rest on each side.
+TEST_F(ProcessorTest, DcBlockerTailOutlastsTheSoundAndRestsAfterIt)
+{
+    processor = makeProcessor();
+    processor->prepareToPlay(44100.0, 64);
+    auto& p = *processor;
+    juce::ScopedNoDenormals noDenormals; // as in processBlock: the tail ends in zeros, not in subnormals
+    const int n = 64;
+    juce::AudioBuffer<float> buffer(2, n);
+    auto block = [&](float left, float right) {
+        for (int i = 0; i < n; ++i)
+        {
+            buffer.setSample(0, i, left);
+            buffer.setSample(1, i, right);
+        }
+        p.applyOutputStage(buffer);
+    };
+
+    block(1.0f, 0.0f);
+    block(0.0f, 0.0f);
+    EXPECT_LT(buffer.getSample(0, 0), 0.0f) << "the left side falls back through its tail";
+    EXPECT_LT(buffer.getSample(0, n - 1), 0.0f);
+    EXPECT_EQ(buffer.getSample(1, n - 1), 0.0f);
+    for (int b = 0; b < 4000 && p.dcPrevOutput[0] != 0.0f; ++b)
+        block(0.0f, 0.0f);
+    ASSERT_EQ(p.dcPrevOutput[0], 0.0f) << "the tail ends in exact zeros";
+    block(0.0f, 0.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(buffer.getSample(c, i), 0.0f);
+
+    block(0.0f, 0.25f);
+    const float gain = p.outputGain;
+    EXPECT_EQ(buffer.getSample(0, 5), 0.0f);
+    EXPECT_NEAR(buffer.getSample(1, 0), 0.25f * gain, 1e-7f);
+    EXPECT_NEAR(buffer.getSample(1, 1), 0.25f * gain * 0.9993f, 1e-7f);
+}
+
 TEST_F(ProcessorTest, ScopeRingWrapsAround)
 {
     processor = makeProcessor();
