@@ -335,8 +335,26 @@ void FreezeBuffer::pushBlock(const float* l, const float* r, int numSamples)
     {
         if (r == nullptr)
             r = l;
-        for (int i = 0; i < numSamples; ++i)
-            pushOne(l[i], r[i]);
+        // The ring takes the block in at most a few straight runs, ending
+        // where pushing sample by sample would.
+        const int32_t length = loopLength.load(relaxed);
+        if (length > 0 && numSamples > 0)
+        {
+            int32_t w = writePos.load(relaxed);
+            if (w < 0 || w >= length)
+                w = 0;
+            for (int i = 0; i < numSamples;)
+            {
+                const int run = static_cast<int>(std::min<int64_t>(numSamples - i, length - w));
+                std::copy(l + i, l + i + run, left.data() + w);
+                std::copy(r + i, r + i + run, right.data() + w);
+                i += run;
+                w += run;
+                if (w >= length)
+                    w = 0;
+            }
+            writePos.store(w, relaxed);
+        }
     }
     leave();
 }

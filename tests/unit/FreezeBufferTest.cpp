@@ -161,6 +161,54 @@ TEST(FreezeBufferTransport, WritePositionOfAHostManyHoursInDoesNotOverflow)
     EXPECT_FLOAT_EQ(freeze->playPosition.load(), 0.125f);
 }
 
+TEST(FreezeBufferRing, BlocksLandWhereSampleBySamplePushesWould)
+{
+    const struct
+    {
+        int32_t length;
+        int block;
+        int32_t start; // write position before the first block
+        bool mono;
+    } cases[] = {
+        { 1000, 64, 0, false },
+        { 1000, 333, 990, false },  // wraps inside a block
+        { 50, 512, 7, false },      // a block longer than the loop wraps many times
+        { 1, 17, 0, true },
+        { 700, 2048, 5000, false }, // a position outside the loop starts over at 0
+    };
+    auto byBlock = preparedBuffer(1000.0);
+    auto bySample = preparedBuffer(1000.0);
+    int64_t k = 0;
+    for (const auto& c : cases)
+    {
+        for (auto* f : { byBlock.get(), bySample.get() })
+        {
+            f->reset();
+            f->loopLength.store(c.length);
+            f->writePos.store(c.start);
+        }
+        std::vector<float> l(static_cast<size_t>(c.block)), r(static_cast<size_t>(c.block));
+        for (int b = 0; b < 5; ++b)
+        {
+            for (int i = 0; i < c.block; ++i, ++k)
+            {
+                l[static_cast<size_t>(i)] = signalLeft(k);
+                r[static_cast<size_t>(i)] = signalRight(k);
+            }
+            byBlock->pushBlock(l.data(), c.mono ? nullptr : r.data(), c.block);
+            for (int i = 0; i < c.block; ++i)
+                bySample->pushSample(l[static_cast<size_t>(i)], c.mono ? l[static_cast<size_t>(i)] : r[static_cast<size_t>(i)]);
+            ASSERT_EQ(byBlock->writePos.load(), bySample->writePos.load()) << c.length << " block " << b;
+        }
+        for (int32_t i = 0; i < c.length; ++i)
+        {
+            ASSERT_EQ(byBlock->left[static_cast<size_t>(i)], bySample->left[static_cast<size_t>(i)]) << c.length << " at " << i;
+            ASSERT_EQ(byBlock->right[static_cast<size_t>(i)], bySample->right[static_cast<size_t>(i)]) << c.length << " at " << i;
+        }
+        EXPECT_EQ(byBlock->left[static_cast<size_t>(c.length)], 0.0f) << "nothing lands past the loop";
+    }
+}
+
 TEST(FreezeBufferPlayback, RecordedLoopPlaysBackLockedToTheSongPosition)
 {
     constexpr double rate = 1000.0;
