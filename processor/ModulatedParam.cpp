@@ -7,6 +7,7 @@ void ModulatedParam::bind(const std::atomic<float>* raw, double sampleRate, int 
                           float newMin, float newMax) noexcept
 {
     router = newRouter;
+    cacheCurrent = false;
     maxValue = newMax;
     minValue = newMin;
     rawValue = raw;
@@ -29,12 +30,20 @@ void ModulatedParam::refreshMappingCache() noexcept
     if (router == nullptr || targetIndex < 0)
     {
         mappingCount = 0;
+        cacheCurrent = false;
         return;
     }
+    // Taken before the walk, so a change published during it is seen next time.
+    const uint32_t revision = router->revision.load(std::memory_order_acquire);
+    if (cacheCurrent && revision == cachedRevision)
+        return;
     const ModMapping* slots = router->getMappings(targetIndex);
     mappingCount = 0;
+    cacheCurrent = false;
     if (slots == nullptr)
         return;
+    cachedRevision = revision;
+    cacheCurrent = true;
 
     firstSource = -1;
     firstAmount = 0.0f;

@@ -81,6 +81,10 @@ struct ModulatedParam
     int32_t mappingCount = 0;
     int32_t firstSource = -1;
     float firstAmount = 0.0f;
+    // Router revision the cache was counted at, while `cacheCurrent`: an
+    // unchanged table is not walked again.
+    uint32_t cachedRevision = 0;
+    bool cacheCurrent = false;
 
 private:
     float readRaw() const noexcept { return rawValue->load(std::memory_order_relaxed); }

@@ -239,13 +239,49 @@ TEST_F(ModulatedParamTest, SlotBeingFreedIsSkipped)
     p.getBlockValue();
     router->mappings[7][1].source.store(-1);
     EXPECT_FLOAT_EQ(p.getSampleValue(), 0.5f + 0.5f);
+    // Each partial store stands for a table change the router has published,
+    // so the refreshes walk the slots again.
     router->mappings[7][0].source.store(-1);
+    router->revision.fetch_add(1);
     p.refreshMappingCache();
     router->mappings[7][1].used.store(false);
+    router->revision.fetch_add(1);
     p.refreshMappingCache();
     EXPECT_EQ(p.mappingCount, 1);
     EXPECT_EQ(p.firstSource, -1);
     EXPECT_FLOAT_EQ(p.getSampleValue(), 0.5f);
+}
+
+TEST_F(ModulatedParamTest, CacheFollowsTheTableOnlyWhenItChanges)
+{
+    bindRange(0.0f, 1.0f, 0.5f);
+    fillSource(2, 1.0f);
+    fillSource(3, 1.0f);
+    p.refreshMappingCache();
+    EXPECT_EQ(p.mappingCount, 0);
+
+    // Every kind of change is seen by the next refresh.
+    router->addMapping(2, 7, 0.5f);
+    p.refreshMappingCache();
+    EXPECT_EQ(p.mappingCount, 1);
+    router->addMapping(3, 7, 0.25f);
+    router->removeMapping(2, 7);
+    p.refreshMappingCache();
+    EXPECT_EQ(p.mappingCount, 1);
+    EXPECT_EQ(p.firstSource, 3);
+    EXPECT_FLOAT_EQ(p.firstAmount, 0.25f);
+    router->clearTarget(7);
+    p.refreshMappingCache();
+    EXPECT_EQ(p.mappingCount, 0);
+
+    // Binding again (another target or router) counts afresh even with no change.
+    router->addMapping(3, 8, 1.0f);
+    p.refreshMappingCache();
+    EXPECT_EQ(p.mappingCount, 0);
+    p.bind(&raw, 44100.0, 8, router.get(), 0.0f, 1.0f);
+    p.refreshMappingCache();
+    EXPECT_EQ(p.mappingCount, 1);
+    EXPECT_FLOAT_EQ(p.getBlockValue(), 0.5f + 1.0f);
 }
 
 TEST_F(ModulatedParamTest, RefreshWithoutRouterOrTargetCountsNothing)
