@@ -148,6 +148,7 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 
     for (int k = 0; k < kNumSourceDevices; ++k)
         sourceTypeRaw[k] = parameters.getRawParameterValue("sourceType" + juce::String(k + 1));
+    bindSourceDevices();
     freezeEnabledRaw = parameters.getRawParameterValue("freezeEnabled");
     magSpRaw = parameters.getRawParameterValue("magSp");
     actionEnabledRaw = parameters.getRawParameterValue("actionEnabled");

@@ -2,6 +2,7 @@
 #include "processor/VeskProcessor.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -16,6 +17,14 @@ float blockValueOr(ParamRegistry& registry, const char* id, float fallback) noex
 {
     ModulatedParam* record = registry.findByName(id);
     return record != nullptr ? record->getBlockValue() : fallback;
+}
+
+bool sameBits(float a, float b) noexcept
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 int controllerFor(ExtSource kind) noexcept
@@ -104,21 +113,38 @@ void VeskProcessor::processWaveFollowers(int numSamples)
     }
 }
 
+void VeskProcessor::bindSourceDevices()
+{
+    for (int k = 0; k < kNumSourceDevices; ++k)
+    {
+        sourceDepthRecords[k] = paramRegistry.findByName(kSourceDepthIds[k]);
+        sourceRowHeld[k] = false;
+    }
+}
+
 void VeskProcessor::processSourceDevices(const juce::MidiBuffer& midi, int numSamples)
 {
     for (int k = 0; k < kNumSourceDevices; ++k)
     {
         SourceDeviceState& device = sourceDevices[k];
-        for (const auto metadata : midi)
-        {
-            float v = 0.0f;
-            if (valueFromMessage(device.type, metadata.getMessage(), v))
-                device.value = v;
-        }
-        const float out = device.value * blockValueOr(paramRegistry, kSourceDepthIds[k], 1.0f);
+        if (!midi.isEmpty())
+            for (const auto metadata : midi)
+            {
+                float v = 0.0f;
+                if (valueFromMessage(device.type, metadata.getMessage(), v))
+                    device.value = v;
+            }
+        ModulatedParam* depth = sourceDepthRecords[k] != nullptr ? sourceDepthRecords[k]
+                                                                 : paramRegistry.findByName(kSourceDepthIds[k]);
+        const float out = device.value * (depth != nullptr ? depth->getBlockValue() : 1.0f);
         modRouter.setSourceValue(kSourceDeviceSources[k], out);
+        // The row holds one value from end to end; write it only when it moves.
+        if (sourceRowHeld[k] && sameBits(sourceRowValue[k], out))
+            continue;
         float* row = modRouter.sourceBuffers[kSourceDeviceSources[k]];
         std::fill(row, row + ModRouter::bufferSize, out);
+        sourceRowValue[k] = out;
+        sourceRowHeld[k] = true;
     }
 
     // The macro row carries the knob's raw value for this block only.

@@ -315,6 +315,13 @@ private:
     bool voiceProfilingMirror = false;
     bool magnetProfilingMirror = false;
     const std::atomic<float>* sourceTypeRaw[kNumSourceDevices] = {};
+    // Each source device's depth record, bound by prepareToPlay, and the value
+    // its router row holds from end to end while sourceRowHeld (set when the
+    // row is written, so an unchanged value is not written again).
+    ModulatedParam* sourceDepthRecords[kNumSourceDevices] = {};
+    float sourceRowValue[kNumSourceDevices] = {};
+    bool sourceRowHeld[kNumSourceDevices] = {};
+    void bindSourceDevices();
     const std::atomic<float>* freezeEnabledRaw = nullptr;
     const std::atomic<float>* magSpRaw = nullptr;
     const std::atomic<float>* actionEnabledRaw = nullptr;

@@ -84,6 +84,42 @@ TEST_F(ProcessorTest, SourceDeviceOutputScalesByDepthAndHoldsAcrossBlocks)
     EXPECT_NEAR(processor->sourceDevices[1].value, 1.0f, 1.0e-6f);
 }
 
+// The row is written only when the device's output moves; every block it
+// must hold the output from end to end all the same.
+TEST_F(ProcessorTest, SourceDeviceRowFollowsEveryChangeOfItsOutput)
+{
+    processor = makeProcessor();
+    setParam(*processor, "sourceType1", 5.0f); // mod wheel
+    processor->prepareToPlay(48000.0, 64);
+    const struct
+    {
+        int wheel; // -1: no message in the block
+        float depth;
+        float expected;
+    } blocks[] = {
+        { -1, 1.0f, 0.5f }, { 127, 1.0f, 1.0f }, { -1, 1.0f, 1.0f }, { 0, 1.0f, 0.0f },
+        { 127, -0.5f, -0.5f }, { -1, -0.5f, -0.5f }, { -1, 0.25f, 0.25f },
+    };
+    const float* row = processor->modRouter.sourceBuffers[13];
+    for (const auto& b : blocks)
+    {
+        setParam(*processor, "sourceDepth", b.depth);
+        juce::MidiBuffer midi;
+        if (b.wheel >= 0)
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, b.wheel), 3);
+        runBlock(*processor, midi);
+        for (int i = 0; i < ModRouter::bufferSize; ++i)
+            ASSERT_NEAR(row[i], b.expected, 1.0e-6f) << "wheel " << b.wheel << " depth " << b.depth << " at " << i;
+    }
+
+    // A new preparation writes the row again even at an unchanged output.
+    std::fill(processor->modRouter.sourceBuffers[13], processor->modRouter.sourceBuffers[13] + 100, 9.0f);
+    processor->prepareToPlay(48000.0, 64);
+    juce::MidiBuffer none;
+    runBlock(*processor, none);
+    EXPECT_NEAR(row[0], 0.25f, 1.0e-6f);
+}
+
 TEST_F(ProcessorTest, MacroRowCarriesTheKnobOnlyForTheBlock)
 {
     processor = makeProcessor();
