@@ -2,6 +2,7 @@
 
 #include "engine/MagnetEngineBlockSetup.h"
 #include "engine/MagnetEngineDetail.h"
+#include "engine/MagnetStretchKernels.h"
 #include "processor/ModRouter.h"
 #include "processor/ModulatedParam.h"
 #include "processor/ParamRegistry.h"
@@ -138,9 +139,11 @@ void MagnetEngine::readMagnetPerSample(LiveMagnet& lm) noexcept
 }
 
 //==============================================================================
-void MagnetEngine::placeMagnet(const LiveMagnet& lm, const PassContext& ctx, PassResult& r) const noexcept
+// Position and height of a magnet at one sample before the view's transform:
+// the followed trajectory's, moved by the position modulation.
+__attribute__((always_inline)) inline void MagnetEngine::rawPlace(const LiveMagnet& lm, int idx, float& xOut,
+                                                                  float& levelOut) const noexcept
 {
-    const int idx = blockOffset + ctx.index;
     const bool inTrajectory = lm.follows && idx >= 0 && idx < trajectoryLength;
 
     float x = inTrajectory ? trajectoryX[lm.m * trajectoryLength + idx] : lm.posX;
@@ -160,27 +163,97 @@ void MagnetEngine::placeMagnet(const LiveMagnet& lm, const PassContext& ctx, Pas
         if (inTrajectory)
             level = levelFromY(clamp01(trajectoryY[lm.m * trajectoryLength + idx] + dy), lm.openDU);
     }
-    x = clamp01(x);
+    xOut = clamp01(x);
+    levelOut = level;
+}
+
+// The global phase shift, then the magnet centre and zoom, on a clamped x:
+// x after the shift and its transformed xT.
+__attribute__((always_inline)) inline void MagnetEngine::viewPlace(const PassContext& ctx, float& x,
+                                                                   float& xT) const noexcept
+{
     if (std::fabs(phaseShift) > 0.0001f)
         x = frac(x - phaseShift);
 
-    float xT = x;
+    xT = x;
     if (ctx.magCentreOn)
     {
         const float mc = ctx.magCentre;
         xT = mc <= 0.0f ? clamp01(x + 2.0f * (x - 0.5f) * (-mc)) : x + (0.5f - x) * mc;
     }
-    float sizeT = lm.size;
     if (ctx.magZoomOn)
-    {
         xT = (xT - 0.5f) * ctx.magZoomFactor + 0.5f;
-        sizeT = std::max(ctx.magZoomFactor * lm.size, 0.0001f);
-    }
+}
 
-    r.x = x;
-    r.xT = xT;
-    r.sizeT = sizeT;
-    r.level = level;
+__attribute__((always_inline)) inline float MagnetEngine::placedSize(const LiveMagnet& lm,
+                                                                     const PassContext& ctx) noexcept
+{
+    return ctx.magZoomOn ? std::max(ctx.magZoomFactor * lm.size, 0.0001f) : lm.size;
+}
+
+__attribute__((always_inline)) inline void MagnetEngine::placeMagnet(const LiveMagnet& lm, const PassContext& ctx,
+                                                                     PassResult& r) const noexcept
+{
+    rawPlace(lm, blockOffset + ctx.index, r.x, r.level);
+    viewPlace(ctx, r.x, r.xT);
+    r.sizeT = placedSize(lm, ctx);
+}
+
+// Normalised distance of read position rp from a magnet at transformed xT
+// with transformed size sizeT; 999 when the magnet reaches nothing.
+__attribute__((always_inline)) inline float MagnetEngine::reachDistance(const LiveMagnet& lm, float rp, float xT,
+                                                                        float sizeT, bool hardWall) noexcept
+{
+    float d = std::fabs(rp - xT);
+    if (!hardWall && d > 0.5f)
+        d = 1.0f - d;
+    if (lm.fixedShape)
+        return lm.invSizeT > 0.0f ? d * lm.invSizeT : 999.0f;
+    return sizeT > 0.0001f ? d / sizeT : 999.0f;
+}
+
+// The sample s within the magnet's reach (r.dn < 1) bent by its pull, bend
+// and effect.
+__attribute__((always_inline)) inline float MagnetEngine::pullSample(const LiveMagnet& lm, float s,
+                                                                     const PassContext& ctx,
+                                                                     const PassResult& r) noexcept
+{
+    float u = r.dn;
+    if (std::fabs(lm.unfold) > 0.001f)
+        u = unfoldDistance(ctx.rp - r.x, lm.size, lm.unfold);
+
+    PullShape moving;
+    if (!lm.fixedShape)
+        moving = makePullShape(lm.polarity, lm.shape, lm.resolution, lm.phase, lm.unfold, r.sizeT, ctx.sameForm);
+    const PullShape& ps = lm.fixedShape ? lm.pull : moving;
+    const float f = magnetPull([&](float v) { return profileAt(lm, v); }, ps, u, lm.force);
+
+    s = applyPull(s, r.level, f, lm.force, ctx.absoluteMix);
+    if (std::fabs(lm.bend) > 0.001f)
+        s = bendSample(s, lm.bend);
+    if (lm.hasFx)
+        applyMagnetFx(&s, lm.fxAmount, lm.distortType, r.dn, ctx.pf, r.sizeT, lm.m);
+    return s;
+}
+
+// A magnet's pass once it is placed (r.x, r.xT, r.sizeT, r.level, r.dn):
+// pull, history, echo taps and cluster share; returns the change.
+__attribute__((always_inline)) inline float MagnetEngine::passPlaced(const LiveMagnet& lm, float input,
+                                                                     const PassContext& ctx,
+                                                                     PassResult& r) noexcept
+{
+    float s = input;
+    if (r.dn < 1.0f)
+        s = pullSample(lm, s, ctx, r);
+
+    history[lm.m][ctx.historyIndex] = s - input;
+    if (lm.hasTaps)
+        applyEchoTaps(lm, ctx, r, s);
+
+    const float change = s - input;
+    if (hasClusters && ctx.index < clusterBufferLength && (lm.cluster == 0 || lm.cluster == 1))
+        clusterBuffers[lm.cluster][ctx.index] += change;
+    return change;
 }
 
 __attribute__((always_inline)) inline float MagnetEngine::passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept
@@ -196,45 +269,8 @@ __attribute__((always_inline)) inline float MagnetEngine::passMagnet(const LiveM
     {
         placeMagnet(lm, ctx, r);
     }
-    const float x = r.x, xT = r.xT, sizeT = r.sizeT, level = r.level;
-
-    float d = std::fabs(ctx.rp - xT);
-    if (!ctx.hardWall && d > 0.5f)
-        d = 1.0f - d;
-    float dn;
-    if (lm.fixedShape)
-        dn = lm.invSizeT > 0.0f ? d * lm.invSizeT : 999.0f;
-    else
-        dn = sizeT > 0.0001f ? d / sizeT : 999.0f;
-    r.dn = dn;
-
-    float s = input;
-    if (dn < 1.0f)
-    {
-        float u = dn;
-        if (std::fabs(lm.unfold) > 0.001f)
-            u = unfoldDistance(ctx.rp - x, lm.size, lm.unfold);
-
-        const PullShape ps = lm.fixedShape ? lm.pull
-                                           : makePullShape(lm.polarity, lm.shape, lm.resolution, lm.phase, lm.unfold,
-                                                           sizeT, ctx.sameForm);
-        const float f = magnetPull([&](float v) { return profileAt(lm, v); }, ps, u, lm.force);
-
-        s = applyPull(s, level, f, lm.force, ctx.absoluteMix);
-        if (std::fabs(lm.bend) > 0.001f)
-            s = bendSample(s, lm.bend);
-        if (lm.hasFx)
-            applyMagnetFx(&s, lm.fxAmount, lm.distortType, dn, ctx.pf, sizeT, lm.m);
-    }
-
-    history[lm.m][ctx.historyIndex] = s - input;
-    if (lm.hasTaps)
-        applyEchoTaps(lm, ctx, r, s);
-
-    const float change = s - input;
-    if (hasClusters && ctx.index < clusterBufferLength && (lm.cluster == 0 || lm.cluster == 1))
-        clusterBuffers[lm.cluster][ctx.index] += change;
-    return change;
+    r.dn = reachDistance(lm, ctx.rp, r.xT, r.sizeT, ctx.hardWall);
+    return passPlaced(lm, input, ctx, r);
 }
 
 //==============================================================================
@@ -919,6 +955,66 @@ void MagnetEngine::publish(const float* buffer, int n, double startPhase, double
 }
 
 //==============================================================================
+// Positions x (after the phase shift), transformed positions xT and heights of
+// one magnet at `count` samples from call index `first`.
+void MagnetEngine::placeStretch(const LiveMagnet& lm, const PassContext& ctx, int first, int count, float* x,
+                                float* xT, float* level) const noexcept
+{
+    if (lm.fixedPlace)
+    {
+        std::fill(x, x + count, lm.fixedX);
+        std::fill(xT, xT + count, lm.fixedXT);
+        std::fill(level, level + count, lm.level);
+        return;
+    }
+
+    const int base = blockOffset + first;
+    if (lm.follows && lm.numPosMods == 0 && base >= 0 && base + count <= trajectoryLength)
+    {
+        // Within the trajectory and unmodulated: a straight read.
+        const float* tx = trajectoryX + lm.m * trajectoryLength + base;
+        const float* ty = trajectoryY + lm.m * trajectoryLength + base;
+        clamp01Stretch(tx, x, count);
+        levelStretch(ty, level, count, lm.openDU);
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            rawPlace(lm, base + j, x[j], level[j]);
+    }
+
+    if (std::fabs(phaseShift) > 0.0001f || ctx.magCentreOn || ctx.magZoomOn)
+    {
+        for (int j = 0; j < count; ++j)
+            viewPlace(ctx, x[j], xT[j]);
+    }
+    else
+    {
+        std::copy(x, x + count, xT);
+    }
+}
+
+// reachDistance over a stretch; the cases are split so that each loop is
+// straight arithmetic.
+void MagnetEngine::reachStretch(const LiveMagnet& lm, const float* rp, const float* xT, float sizeT, bool hardWall,
+                                int count, float* dn) noexcept
+{
+    if (!lm.fixedShape)
+    {
+        for (int j = 0; j < count; ++j)
+            dn[j] = reachDistance(lm, rp[j], xT[j], sizeT, hardWall);
+        return;
+    }
+    const float inv = lm.invSizeT;
+    if (!(inv > 0.0f))
+    {
+        std::fill(dn, dn + count, 999.0f);
+        return;
+    }
+    reachDistanceStretch(rp, xT, inv, hardWall, dn, count);
+}
+
+//==============================================================================
 // The main path when nothing is read per sample: the same stages in the same
 // per-sample order, but each magnet runs over a whole stretch of samples at a
 // time. That is the same result, because every stage of a magnet's pass
@@ -930,6 +1026,8 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
 {
     constexpr int stretch = 512;
     float input[stretch], acc[stretch], pfs[stretch], rps[stretch];
+    float xs[stretch], xTs[stretch], levels[stretch], dns[stretch], change[stretch];
+    int32_t reached[stretch];
     double phases[stretch];
     int32_t historyIndex[stretch];
     uint8_t silenced[stretch];
@@ -1000,22 +1098,57 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
         if constexpr (Profiling)
             t1 = Clock::now();
 
-        // The magnets, each over the whole stretch.
+        // The magnets, each over the whole stretch: placed, then measured,
+        // then pulled where they reach.
         for (int m = 0; m < setup.numLive; ++m)
         {
             const LiveMagnet& lm = setup.live[m];
+            const float sizeT = lm.fixedPlace ? lm.fixedSizeT : placedSize(lm, ctx);
+            placeStretch(lm, ctx, start, count, xs, xTs, levels);
+            reachStretch(lm, rps, xTs, sizeT, ctx.hardWall, count, dns);
+
             PassContext c = ctx;
-            for (int j = 0; j < count; ++j)
+            if (window || lm.hasTaps || hasClusters)
             {
-                if (silenced[j] != 0)
-                    continue;
-                c.index = start + j;
-                c.p = phases[j];
-                c.pf = pfs[j];
-                c.rp = rps[j];
-                c.historyIndex = historyIndex[j];
-                PassResult r;
-                acc[j] += passMagnet(lm, input[j], c, r);
+                for (int j = 0; j < count; ++j)
+                {
+                    if (silenced[j] != 0)
+                        continue;
+                    c.index = start + j;
+                    c.p = phases[j];
+                    c.pf = pfs[j];
+                    c.rp = rps[j];
+                    c.historyIndex = historyIndex[j];
+                    PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
+                    acc[j] += passPlaced(lm, input[j], c, r);
+                }
+            }
+            else
+            {
+                // Nothing here reads the history or another sample: the
+                // pass reduces to the pull at the samples within the reach,
+                // gathered first so that the loop over them has no branch.
+                int numReached = 0;
+                for (int j = 0; j < count; ++j)
+                {
+                    reached[numReached] = j;
+                    numReached += dns[j] < 1.0f ? 1 : 0;
+                }
+                for (int j = 0; j < count; ++j)
+                    change[j] = input[j] - input[j];
+                for (int q = 0; q < numReached; ++q)
+                {
+                    const int j = reached[q];
+                    c.pf = pfs[j];
+                    c.rp = rps[j];
+                    const PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
+                    change[j] = pullSample(lm, input[j], c, r) - input[j];
+                }
+                float* const h = history[lm.m];
+                for (int j = 0; j < count; ++j)
+                    h[historyIndex[j]] = change[j];
+                for (int j = 0; j < count; ++j)
+                    acc[j] += change[j];
             }
         }
 

@@ -246,6 +246,19 @@ private:
 
     void placeMagnet(const LiveMagnet& lm, const PassContext& ctx, PassResult& r) const noexcept;
     float passMagnet(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept;
+
+    // The pieces of one magnet's pass, so the block path can run each over a
+    // stretch of samples.
+    void rawPlace(const LiveMagnet& lm, int idx, float& x, float& level) const noexcept;
+    void viewPlace(const PassContext& ctx, float& x, float& xT) const noexcept;
+    static float placedSize(const LiveMagnet& lm, const PassContext& ctx) noexcept;
+    static float reachDistance(const LiveMagnet& lm, float rp, float xT, float sizeT, bool hardWall) noexcept;
+    float pullSample(const LiveMagnet& lm, float s, const PassContext& ctx, const PassResult& r) noexcept;
+    float passPlaced(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept;
+    void placeStretch(const LiveMagnet& lm, const PassContext& ctx, int first, int count, float* x, float* xT,
+                      float* level) const noexcept;
+    static void reachStretch(const LiveMagnet& lm, const float* rp, const float* xT, float sizeT, bool hardWall,
+                             int count, float* dn) noexcept;
     float profileAt(const LiveMagnet& lm, float u) const noexcept;
     void readMagnetPerSample(LiveMagnet& lm) noexcept;
     void clearHistory(int m) noexcept;

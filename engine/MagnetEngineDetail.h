@@ -47,7 +47,12 @@ inline void magnetRecords(ParamRegistry& r, int m, ModulatedParam** out) noexcep
 inline bool isDirty(const ModulatedParam& p) noexcept { return p.dirty.load(std::memory_order_relaxed); }
 
 // Clamp into [0, 1]; NaN becomes 0.
-inline float clamp01(float x) noexcept { return x >= 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
+inline float clamp01(float x) noexcept
+{
+    // Written as a max then a min so that it compiles without branches.
+    const float t = x > 0.0f ? x : 0.0f;
+    return t < 1.0f ? t : 1.0f;
+}
 
 inline float frac(float x) noexcept { return x - std::floor(x); }
 
