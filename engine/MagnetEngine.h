@@ -133,6 +133,10 @@ public:
     float actionDepth = 0.0f;
     float actionSlew = 0.0f;
     float actionLevel[kNumMagnets] {};
+    // Idle path: the router whose Action rows this engine last left all
+    // zeros from end to end (null: none), so a switched-off Action section
+    // does not write them again every block.
+    const ModRouter* actionRowsZeroIn = nullptr;
     float holdX[kNumMagnets] {}, holdY[kNumMagnets] {};
     float positionsX[kNumMagnets][trajectoryLength] {};
     float positionsY[kNumMagnets][trajectoryLength] {};

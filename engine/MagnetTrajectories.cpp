@@ -356,11 +356,14 @@ void computeActionSources(MagnetEngine& e, const BlockConstants& bc) noexcept
     const MagnetState* mags = e.magnets;
     if (!bc.actionEnabled)
     {
-        for (int k = 0; k < kNumMagnets; ++k)
-            std::fill(router.sourceBuffers[ModRouter::firstAction + k],
-                      router.sourceBuffers[ModRouter::firstAction + k] + ModRouter::bufferSize, 0.0f);
+        if (e.actionRowsZeroIn != &router)
+            for (int k = 0; k < kNumMagnets; ++k)
+                std::fill(router.sourceBuffers[ModRouter::firstAction + k],
+                          router.sourceBuffers[ModRouter::firstAction + k] + ModRouter::bufferSize, 0.0f);
+        e.actionRowsZeroIn = &router;
         return;
     }
+    e.actionRowsZeroIn = nullptr;
 
     int live[kNumMagnets];
     int numLive = 0;

@@ -446,6 +446,21 @@ TEST(MagnetActionSources, WithoutInteractionRowsAreClearedAndValuesKept)
         for (int i : { 0, 63, 2047 })
             EXPECT_EQ(rig.actionRow(k)[i], 0.0f);
     EXPECT_NEAR(rig.params.router->getSourceValue(ModRouter::firstAction), 1.0f, 1e-6f);
+
+    // Switched on and off again: the rows come back each time they are off,
+    // and stay cleared through blocks that do not write them again.
+    for (int round = 0; round < 2; ++round)
+    {
+        rig.run(64, true);
+        ASSERT_GT(rig.actionRow(0)[63], 0.5f) << round;
+        for (int b = 0; b < 2; ++b)
+        {
+            rig.run(64, false);
+            for (int k = 0; k < kNumMagnets; ++k)
+                for (int i : { 0, 63, 2047 })
+                    ASSERT_EQ(rig.actionRow(k)[i], 0.0f) << round << " block " << b << " magnet " << k;
+        }
+    }
 }
 
 TEST(MagnetTrajectory, WithoutRecordsOrRegistryNothingHappens)
