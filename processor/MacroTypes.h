@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+struct ModulatedParam;
+
 // One parameter (macro knob) or magnet (magnet macros) that a macro drives.
 struct MacroTarget
 {
@@ -34,6 +36,9 @@ struct MagMacroBinding
     bool writing = false;
     bool asleep = true;
     juce::RangedAudioParameter* macroParam = nullptr;
+    // The macro's own record, bound with macroParam so the block looks
+    // nothing up by name.
+    const ModulatedParam* record = nullptr;
     Link links[8];
     bool bound = false;
 };

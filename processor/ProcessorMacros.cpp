@@ -156,15 +156,15 @@ void VeskProcessor::processMacroMacro()
         MagMacroBinding& b = magMacroBindings[i];
         if (!b.bound || b.macroParam == nullptr)
             continue;
-        const ModulatedParam* mp = paramRegistry.findByName(b.macroId);
+        const ModulatedParam* mp = b.record != nullptr ? b.record : paramRegistry.findByName(b.macroId);
         if (mp == nullptr || mp->targetIndex < 0)
             continue;
-        const float v = b.macroParam->getValue();
 
         bool modulated = false;
         const float sum = foreignModulation(modRouter, mp->targetIndex, modulated);
         if (!modulated)
             continue; // an unmodulated magnet macro is the editor's business
+        const float v = b.macroParam->getValue();
         const float mod = 2.0f * clamp01(v + sum) - 1.0f;
         const float plain = 2.0f * v - 1.0f;
 

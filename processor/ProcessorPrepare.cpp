@@ -32,6 +32,7 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     for (auto& b : magMacroBindings)
     {
         b.macroParam = parameters.getParameter(b.macroId);
+        b.record = paramRegistry.findByName(b.macroId);
         for (int m = 0; m < kNumMagnets; ++m)
         {
             const auto id = juce::String(b.targetBase) + juce::String(m);
