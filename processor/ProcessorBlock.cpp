@@ -472,30 +472,29 @@ void VeskProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
 
-    // Gain ramp from the previous block's gain to this block's.
+    // Gain ramp from the previous block's gain to this block's, then the DC
+    // blocker on the left and right channels. Exact silence through a finite
+    // ramp and a blocker at rest stays exact silence (the sign of a zero
+    // aside) and leaves the blocker at rest: such a channel is passed over.
     const float target = paramRegistry.gain.getBlockValue();
-    if (!buffer.hasBeenCleared() && n > 0)
-    {
-        const float step = (target - outputGain) / (float) n;
-        for (int c = 0; c < channels; ++c)
-        {
-            float* d = buffer.getWritePointer(c);
-            for (int i = 0; i < n; ++i)
-                d[i] *= outputGain + (float) i * step;
-        }
-    }
-    outputGain = target;
-
-    // DC blocker on the left and right channels. Exact silence through a
-    // blocker at rest stays exact silence and leaves it at rest.
-    for (int c = 0; c < std::min(channels, 2); ++c)
+    const bool ramp = !buffer.hasBeenCleared() && n > 0;
+    const float step = ramp ? (target - outputGain) / (float) n : 0.0f;
+    const bool finiteRamp = std::abs(outputGain) < 1.0e30f && std::abs(target) < 1.0e30f;
+    for (int c = 0; c < channels; ++c)
     {
         float* d = buffer.getWritePointer(c);
-        if (dcPrevInput[c] == 0.0f && dcPrevOutput[c] == 0.0f && isExactSilence(d, n))
+        const bool blocked = c < 2;
+        if (finiteRamp && (!blocked || (dcPrevInput[c] == 0.0f && dcPrevOutput[c] == 0.0f)) && isExactSilence(d, n))
         {
-            std::fill(d, d + n, 0.0f);
+            if (blocked)
+                std::fill(d, d + n, 0.0f);
             continue;
         }
+        if (ramp)
+            for (int i = 0; i < n; ++i)
+                d[i] *= outputGain + (float) i * step;
+        if (!blocked)
+            continue;
         float xPrev = dcPrevInput[c], yPrev = dcPrevOutput[c];
         for (int i = 0; i < n; ++i)
         {
@@ -508,6 +507,7 @@ void VeskProcessor::applyOutputStage(juce::AudioBuffer<float>& buffer)
         dcPrevInput[c] = xPrev;
         dcPrevOutput[c] = yPrev;
     }
+    outputGain = target;
     cpuMeter.markSection("Gain");
 
     if (scopeOpen.load(std::memory_order_relaxed) && channels > 0)
