@@ -4,6 +4,7 @@
 #include "processor/ParamRegistry.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -31,7 +32,54 @@ inline void put(float* row, int position, float value) noexcept
     if (row != nullptr)
         row[position] = value;
 }
+
+inline uint32_t bitsOf(float v) noexcept
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Sustaining and idle envelopes hold their level: a step with unchanged
+// settings gives the same level as the one before.
+inline bool steady(const AdsrEnvelope& e) noexcept
+{
+    return e.stage == AdsrEnvelope::idle || e.stage == AdsrEnvelope::sustain;
+}
 } // namespace
+
+//==============================================================================
+void EnvCompute::writeConstant(float* row, TailMark& mark, int from, float value) noexcept
+{
+    if (row == nullptr || from >= bufferSize)
+        return;
+    const uint32_t bits = bitsOf(value);
+    if (mark.row == row && mark.bits == bits)
+    {
+        if (from < mark.from)
+        {
+            std::fill(row + from, row + mark.from, value);
+            mark.from = from;
+        }
+        return;
+    }
+    std::fill(row + from, row + bufferSize, value);
+    mark.row = row;
+    mark.from = from;
+    mark.bits = bits;
+}
+
+void EnvCompute::writtenUpTo(const float* row, TailMark& mark, int end) noexcept
+{
+    if (mark.row == row)
+        mark.from = std::max(mark.from, end);
+}
+
+void EnvCompute::forgetRows() noexcept
+{
+    for (TailMark& m : marks)
+        m = TailMark {};
+}
 
 //==============================================================================
 void EnvCompute::EnvelopeSettings::readBlock(ModulatedParam* a, ModulatedParam* d, ModulatedParam* s,
@@ -84,6 +132,7 @@ AdsrParams EnvCompute::EnvelopeSettings::params(float speed, bool adr) const noe
 //==============================================================================
 void EnvCompute::prepare(double sampleRate, int)
 {
+    forgetRows();
     env1.setSampleRate(sampleRate);
     env2.setSampleRate(sampleRate);
     for (auto& e : extra)
@@ -92,6 +141,7 @@ void EnvCompute::prepare(double sampleRate, int)
 
 void EnvCompute::reset()
 {
+    forgetRows();
     env1.reset();
     env2.reset();
     for (auto& e : extra)
@@ -153,49 +203,71 @@ void EnvCompute::process(float*, int numSamples)
     float* row2 = router != nullptr ? router->sourceBuffers[ModRouter::env2] : nullptr;
 
     float e = 0.0f, f = 0.0f, d = 0.0f, c = 0.0f;
-    for (int p = start; p < end; ++p)
+    if (n > 0 && !perSample && !(holdLevel > 0.001f) && steady(env1) && steady(env2))
     {
-        if (perSample)
-        {
-            settings1.readSample(p);
-            settings2.readSample(p);
-            p1 = settings1.params(speed, adr1);
-            p2 = settings2.params(speed, adr2);
-        }
-
+        // Both envelopes hold: the first step gives every sample's level.
         e = env1.step(p1);
         f = env2.step(p2);
         d = e * settings1.depth.value * depthFactor;
         c = f * settings2.depth.value * depthFactor;
-
-        float level1 = e;
-        if (holdLevel > 0.001f)
+        writeConstant(env1Level, marks[markEnv1Level], start, e);
+        writeConstant(env1Out, marks[markEnv1Out], start, d);
+        writeConstant(env2Level, marks[markEnv2Level], start, f);
+        writeConstant(env2Out, marks[markEnv2Out], start, c);
+        fill(row1, start, bufferSize, d);
+        fill(row2, start, bufferSize, c);
+    }
+    else
+    {
+        for (int p = start; p < end; ++p)
         {
-            level1 = std::max(holdLevel, e);
-            holdLevel *= 0.995f;
-            if (holdLevel < 0.001f)
-                holdLevel = 0.0f;
+            if (perSample)
+            {
+                settings1.readSample(p);
+                settings2.readSample(p);
+                p1 = settings1.params(speed, adr1);
+                p2 = settings2.params(speed, adr2);
+            }
+
+            e = env1.step(p1);
+            f = env2.step(p2);
+            d = e * settings1.depth.value * depthFactor;
+            c = f * settings2.depth.value * depthFactor;
+
+            float level1 = e;
+            if (holdLevel > 0.001f)
+            {
+                level1 = std::max(holdLevel, e);
+                holdLevel *= 0.995f;
+                if (holdLevel < 0.001f)
+                    holdLevel = 0.0f;
+            }
+
+            put(env1Level, p, level1);
+            put(env1Out, p, d);
+            put(env2Level, p, f);
+            put(env2Out, p, c);
+            put(row1, p, d);
+            put(row2, p, c);
         }
 
-        put(env1Level, p, level1);
-        put(env1Out, p, d);
-        put(env2Level, p, f);
-        put(env2Out, p, c);
-        put(row1, p, d);
-        put(row2, p, c);
+        fill(row1, end, bufferSize, d);
+        fill(row2, end, bufferSize, c);
+        writtenUpTo(env1Level, marks[markEnv1Level], end);
+        writtenUpTo(env1Out, marks[markEnv1Out], end);
+        writtenUpTo(env2Level, marks[markEnv2Level], end);
+        writtenUpTo(env2Out, marks[markEnv2Out], end);
+        writeConstant(env1Level, marks[markEnv1Level], end, e);
+        writeConstant(env1Out, marks[markEnv1Out], end, d);
+        writeConstant(env2Level, marks[markEnv2Level], end, f);
+        writeConstant(env2Out, marks[markEnv2Out], end, c);
     }
 
     if (router != nullptr)
     {
-        fill(row1, end, bufferSize, d);
-        fill(row2, end, bufferSize, c);
         router->setSourceValue(ModRouter::env1, env1.isIdle() ? 0.0f : d);
         router->setSourceValue(ModRouter::env2, env2.isIdle() ? 0.0f : c);
     }
-    fill(env1Level, end, bufferSize, e);
-    fill(env1Out, end, bufferSize, d);
-    fill(env2Level, end, bufferSize, f);
-    fill(env2Out, end, bufferSize, c);
 
     if (registry != nullptr)
         for (int k = 0; k < numExtra; ++k)
@@ -217,6 +289,7 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
     const int end = start + n;
 
     float level = 0.0f, out = 0.0f;
+    int perSampleEnd = end; // the rows hold this call's samples one by one up to here
     for (int p = start; p < end; ++p)
     {
         if (s.perSample)
@@ -232,20 +305,18 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
 
         // Idle and sustaining envelopes hold their level while nothing is
         // modulated, so the rest of the call is a fill.
-        if (!s.perSample && (env.stage == AdsrEnvelope::idle || env.stage == AdsrEnvelope::sustain))
+        if (!s.perSample && steady(env))
         {
-            fill(levelRow, p + 1, end, level);
-            fill(outRow, p + 1, end, out);
-            fill(sourceRow, p + 1, end, out);
+            perSampleEnd = p + 1;
             break;
         }
     }
 
+    fill(sourceRow, perSampleEnd, bufferSize, out);
     if (router != nullptr)
-    {
-        fill(sourceRow, end, bufferSize, out);
         router->setSourceValue(env3Source + k, env.isIdle() ? 0.0f : out);
-    }
-    fill(levelRow, end, bufferSize, level);
-    fill(outRow, end, bufferSize, out);
+    writtenUpTo(levelRow, marks[markExtraLevel + k], perSampleEnd);
+    writtenUpTo(outRow, marks[markExtraOut + k], perSampleEnd);
+    writeConstant(levelRow, marks[markExtraLevel + k], perSampleEnd, level);
+    writeConstant(outRow, marks[markExtraOut + k], perSampleEnd, out);
 }

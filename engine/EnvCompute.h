@@ -61,5 +61,35 @@ private:
 
     void runExtra(int k, int start, int n, float speed, float depthFactor);
 
+    // What one of the voice's rows is known to hold from `from` to its end:
+    // a single value (its bits). A call that would write that value again
+    // over that stretch leaves it, so a sustaining envelope costs next to
+    // nothing per block. The voice's rows are this node's alone: nobody else
+    // writes them between calls; reset() and prepare() forget what they
+    // hold, and a mark counts only for the row it was made on.
+    struct TailMark
+    {
+        const float* row = nullptr;
+        int from = bufferSize;
+        uint32_t bits = 0;
+    };
+    enum OwnRow
+    {
+        markEnv1Level,
+        markEnv1Out,
+        markEnv2Level,
+        markEnv2Out,
+        markExtraLevel,
+        markExtraOut = markExtraLevel + numExtra,
+        numMarks = markExtraOut + numExtra
+    };
+    TailMark marks[numMarks];
+
+    // Row positions from .. bufferSize - 1 take value.
+    static void writeConstant(float* row, TailMark& mark, int from, float value) noexcept;
+    // Positions below `end` were just written sample by sample.
+    static void writtenUpTo(const float* row, TailMark& mark, int end) noexcept;
+    void forgetRows() noexcept;
+
     EnvelopeSettings settings1, settings2, extraSettings;
 };

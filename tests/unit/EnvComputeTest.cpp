@@ -232,3 +232,91 @@ TEST(EnvCompute, CallsNeverWritePastTheRow)
     v.node.process(nullptr, 512);
     SUCCEED();
 }
+
+namespace
+{
+// Every position of the row from `from` on holds `value`.
+::testing::AssertionResult holdsFrom(const float* row, int from, float value)
+{
+    for (int p = from; p < rowSize; ++p)
+        if (row[p] != value)
+            return ::testing::AssertionFailure() << "position " << p << " holds " << row[p] << ", not " << value;
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// Sustaining envelopes skip rewriting what their rows already hold; the rows
+// must still come out as if written whole every call.
+TEST(EnvCompute, RowsHoldTheRightLevelsThroughSustainReleaseResetAndRebinding)
+{
+    EngineParams params;
+    for (const char* id : { "attack", "decay", "release", "attack2", "decay2", "release2" })
+        params.set(id, 0.001f);
+    params.set("sustain", 0.5f);
+    params.set("sustain2", 0.25f);
+    VoiceEnvelopes v(44100.0, &params);
+    const float* router1 = params.router->sourceBuffers[ModRouter::env1];
+    const float* router3 = params.router->sourceBuffers[14];
+
+    v.node.noteOn(1.0f);
+    for (int i = 0; i < 60; ++i) // well into every envelope's sustain
+        v.renderBlock(0, 2048);
+    for (int offset : { 0, 700 })
+    {
+        v.renderBlock(offset, 512);
+        EXPECT_TRUE(holdsFrom(v.env1Level.data(), 0, 0.5f)) << offset;
+        EXPECT_TRUE(holdsFrom(v.env2Level.data(), 0, 0.25f)) << offset;
+        EXPECT_TRUE(holdsFrom(router1, 0, v.env1Out[0])) << offset;
+        for (int k = 0; k < 6; ++k)
+        {
+            EXPECT_TRUE(holdsFrom(v.extraLevel[k].data(), 0, v.extraLevel[k][0])) << k;
+            EXPECT_TRUE(holdsFrom(v.extraOut[k].data(), 0, v.extraOut[k][0])) << k;
+        }
+        EXPECT_TRUE(holdsFrom(router3, 0, v.extraOut[0][0])) << offset;
+    }
+
+    // A stretch written sample by sample that ends on the held level: the
+    // next held call still rewrites the stretch.
+    params.modulate(params.registry->sustain, ModRouter::lfo1, 0.4f, [](int p) { return p < 100 ? 1.0f : 0.0f; });
+    v.renderBlock(0, 2048);
+    EXPECT_FLOAT_EQ(v.env1Level[99], 0.9f);
+    EXPECT_TRUE(holdsFrom(v.env1Level.data(), 100, 0.5f));
+    params.router->removeMapping(ModRouter::lfo1, params.registry->sustain.targetIndex);
+    params.registry->sustain.refreshMappingCache();
+    v.renderBlock(0, 512);
+    EXPECT_TRUE(holdsFrom(v.env1Level.data(), 0, 0.5f));
+
+    // The release moves sample by sample; every tail takes its last sample.
+    v.node.noteOff();
+    v.renderBlock(0, 20);
+    EXPECT_LT(v.env1Level[19], 0.5f);
+    EXPECT_GT(v.env1Level[19], 0.0f);
+    EXPECT_TRUE(holdsFrom(v.env1Level.data(), 20, v.env1Level[19]));
+    EXPECT_TRUE(holdsFrom(v.env2Out.data(), 20, v.env2Out[19]));
+    EXPECT_TRUE(holdsFrom(v.extraLevel[3].data(), 20, v.extraLevel[3][19]));
+    EXPECT_TRUE(holdsFrom(router1, 20, v.env1Out[19]));
+
+    // Idle: nothing but zeros.
+    v.renderBlock(0, 2048);
+    v.renderBlock(0, 2048);
+    EXPECT_TRUE(holdsFrom(v.env1Level.data(), 0, 0.0f));
+    EXPECT_TRUE(holdsFrom(v.env2Out.data(), 0, 0.0f));
+
+    // The voice resets and clears the rows in its own way; the next note
+    // writes them whole again.
+    v.node.reset();
+    std::fill(v.env1Level.begin(), v.env1Level.end(), -3.0f);
+    std::fill(v.extraOut[2].begin(), v.extraOut[2].end(), -3.0f);
+    v.node.noteOn(1.0f);
+    for (int i = 0; i < 60; ++i)
+        v.renderBlock(0, 2048);
+    EXPECT_TRUE(holdsFrom(v.env1Level.data(), 0, 0.5f));
+    EXPECT_TRUE(holdsFrom(v.extraOut[2].data(), 0, v.extraOut[2][0]));
+    EXPECT_NE(v.extraOut[2][0], -3.0f);
+
+    // A row bound anew is written whole, although it holds nothing yet.
+    std::vector<float> other(rowSize, -7.0f);
+    v.node.env2Level = other.data();
+    v.renderBlock(0, 512);
+    EXPECT_TRUE(holdsFrom(other.data(), 0, 0.25f));
+}
