@@ -140,17 +140,16 @@ void VeskProcessor::refreshMagnetFlags()
     }
 }
 
-bool VeskProcessor::sourceRowRead(int source) const noexcept
+uint64_t VeskProcessor::sourceRowReaders() const noexcept
 {
-    if (routingSummary.readsSource(source))
-        return true;
+    uint64_t readers = routingSummary.sources;
     // Position-modulation slots are taken as readers even while switched off:
     // the editor may switch one on during the block.
     for (const auto& row : posModSlots)
         for (const auto& slot : row)
-            if (slot.source == source)
-                return true;
-    return false;
+            if (static_cast<unsigned>(slot.source) < static_cast<unsigned>(ModRouter::numSources))
+                readers |= uint64_t { 1 } << slot.source;
+    return readers;
 }
 
 void VeskProcessor::readTransport(bool& hasPosition, juce::AudioPlayHead::PositionInfo& position)
@@ -250,6 +249,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     }
 
     // 10. Step-sequencer sources.
+    const uint64_t rowReaders = sourceRowReaders();
     for (auto& s : stepSeqSources)
     {
         if (s.retrigSwitch != nullptr)
@@ -260,7 +260,8 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             s.noteSyncBeats = s.noteSyncValue->load(std::memory_order_relaxed);
         if (s.stepCountValue != nullptr)
             s.stepCount = std::clamp((int) s.stepCountValue->load(std::memory_order_relaxed), 1, 16);
-        s.rowConsumed = sourceRowRead(s.sourceIndex);
+        s.rowConsumed = static_cast<unsigned>(s.sourceIndex) >= static_cast<unsigned>(ModRouter::numSources)
+                        || ((rowReaders >> s.sourceIndex) & 1u) != 0;
         s.process(n);
     }
 

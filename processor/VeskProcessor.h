@@ -276,9 +276,9 @@ public:
     // --- steps of the audio block owned by their own features ---------------
     void processMacros();
     void processMacroMacro();
-    // True when a routing slot or a magnet's position-modulation slot reads
-    // the source's row sample by sample.
-    bool sourceRowRead(int source) const noexcept;
+    // Bit s: a routing slot or a magnet's position-modulation slot reads
+    // source s's row sample by sample.
+    uint64_t sourceRowReaders() const noexcept;
     void processMono(juce::MidiBuffer& midi, int numSamples);
     void copyExtraOscSettings();
     void moveMagnets(int numSamples, bool actionOn);

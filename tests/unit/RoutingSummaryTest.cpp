@@ -74,10 +74,9 @@ TEST_F(ProcessorTest, SourceRowsAreReadThroughRoutesAndPositionSlots)
     p.posModSlots[3][2].source = 22;
     p.posModSlots[3][2].active = false; // switched off, yet it may be switched on mid-block
     p.routingSummary.refresh(p.modRouter);
-    EXPECT_FALSE(p.sourceRowRead(20));
-    EXPECT_TRUE(p.sourceRowRead(21));
-    EXPECT_TRUE(p.sourceRowRead(22));
-    EXPECT_FALSE(p.sourceRowRead(23));
+    p.posModSlots[0][0].source = -1;
+    p.posModSlots[1][3].source = 99; // outside the sources: reads nothing
+    EXPECT_EQ(p.sourceRowReaders(), (uint64_t { 1 } << 21) | (uint64_t { 1 } << 22));
 }
 
 // A step source nobody reads keeps publishing its value and step; the block
