@@ -104,6 +104,31 @@ void PreFilter::processStereo(float* left, float* right, int numSamples)
     run<2>(left, right, numSamples);
 }
 
+template <bool twoBuffers>
+void PreFilter::runCutoffOnly(float* left, float* right, int n, MorphFilterStage& stageLeft,
+                              MorphFilterStage& stageRight, const MorphSettings& filter, bool lowPass,
+                              float lowPassGain, float amount, float wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float xl = left[i];
+        float fl = stageLeft.processSample(xl, filter);
+        if (lowPass)
+            fl *= lowPassGain;
+        const float yl = (1.0f - amount) * xl + amount * fl;
+        left[i] = std::clamp((1.0f - wet) * xl + wet * yl, -1.0f, 1.0f);
+        if constexpr (twoBuffers)
+        {
+            const float xr = right[i];
+            float fr = stageRight.processSample(xr, filter);
+            if (lowPass)
+                fr *= lowPassGain;
+            const float yr = (1.0f - amount) * xr + amount * fr;
+            right[i] = std::clamp((1.0f - wet) * xr + wet * yr, -1.0f, 1.0f);
+        }
+    }
+}
+
 template <int channels>
 void PreFilter::run(float* left, float* right, int numSamples) noexcept
 {
@@ -129,6 +154,27 @@ void PreFilter::run(float* left, float* right, int numSamples) noexcept
 
     Derived d;
     d.compute(s.value, c.value, u.value, r.value, frequency, variation);
+
+    // Only the cutoff filter at block values: the loop below with its
+    // branches taken out and the stages configured once (the per-sample
+    // configure of unchanged settings changes nothing).
+    if (!perSample && !(d.absSkip > active) && !(c.value > active) && std::abs(u.value) > active && n > 0)
+    {
+        const int used = twoBuffers ? 2 : 1;
+        for (int ch = 0; ch < used; ++ch)
+            (d.lowPass ? *lowStages[ch] : *highStages[ch]).configure(d.resonance, 12.0f);
+        if (twoBuffers)
+            runCutoffOnly<true>(left, right, n, d.lowPass ? lowPassLeft : highPassLeft,
+                                d.lowPass ? lowPassRight : highPassRight, d.filter, d.lowPass, d.lowPassGain, d.amount,
+                                w.value);
+        else
+            runCutoffOnly<false>(left, nullptr, n, d.lowPass ? lowPassLeft : highPassLeft,
+                                 d.lowPass ? lowPassLeft : highPassLeft, d.filter, d.lowPass, d.lowPassGain, d.amount,
+                                 w.value);
+        if (router != nullptr)
+            router->sampleIndex = sampleOffset + n - 1;
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {

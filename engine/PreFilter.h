@@ -51,4 +51,9 @@ public:
 private:
     template <int channels>
     void run(float* left, float* right, int numSamples) noexcept;
+    // The loop of run() when only the cutoff filter acts, at block values.
+    template <bool twoBuffers>
+    static void runCutoffOnly(float* left, float* right, int n, MorphFilterStage& stageLeft,
+                              MorphFilterStage& stageRight, const MorphSettings& filter, bool lowPass,
+                              float lowPassGain, float amount, float wet) noexcept;
 };

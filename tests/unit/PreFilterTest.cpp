@@ -346,3 +346,60 @@ TEST(PreFilter, LowPassBelowTwentyHertzLowersTheLevel)
     EXPECT_NEAR(gainDb(f, tone, rate), expected, 0.05);
     EXPECT_EQ(f.lowPassLeft.cachedCutoff, 20.0);
 }
+
+// Settings that hold give the same samples whether the node reads them once
+// per block or, while modulation is bound to them, sample by sample.
+struct HeldCase
+{
+    float cutoff, resonance, dryWet;
+};
+
+class PreFilterHeldSettings : public ::testing::TestWithParam<HeldCase>
+{
+};
+
+TEST_P(PreFilterHeldSettings, ReadPerBlockOrPerSampleGiveTheSameSamples)
+{
+    const HeldCase c = GetParam();
+    std::vector<float> out[2][2];
+    for (int modulated = 0; modulated < 2; ++modulated)
+    {
+        EngineParams params;
+        params.set("pfCycleSkip", 0.0f);
+        params.set("pfCurvature", 0.0f);
+        params.set("pfCutoff", c.cutoff);
+        params.set("pfReso", c.resonance);
+        params.set("pfDryWet", c.dryWet);
+        if (modulated == 1) // a source that stays at 0: the value holds
+            params.modulate(params.registry->pfCutoff, ModRouter::lfo1, 0.5f, [](int) { return 0.0f; });
+
+        PreFilter f;
+        f.prepare(44100.0, 512);
+        f.registry = params.registry.get();
+        f.router = params.router.get();
+        f.setFrequency(110.0f);
+        f.noteOn(1.0f);
+        std::vector<float>& left = out[modulated][0];
+        std::vector<float>& right = out[modulated][1];
+        for (int i = 0; i < 1536; ++i)
+        {
+            left.push_back(0.6f * std::sin(0.05f * static_cast<float>(i)) + (i % 97 == 0 ? 0.5f : 0.0f));
+            right.push_back(0.4f * std::sin(0.031f * static_cast<float>(i)));
+        }
+        for (int start = 0; start < 1536; start += 512)
+        {
+            f.sampleOffset = 0;
+            f.processStereo(left.data() + start, right.data() + start, 512);
+        }
+        EXPECT_EQ(params.router->sampleIndex, 511);
+    }
+    EXPECT_EQ(out[0][0], out[1][0]);
+    EXPECT_EQ(out[0][1], out[1][1]);
+    EXPECT_NE(out[0][0][700], 0.6f * std::sin(0.05f * 700.0f)); // the filter acted
+}
+
+INSTANTIATE_TEST_SUITE_P(PreFilter, PreFilterHeldSettings,
+                         ::testing::Values(HeldCase { 0.4f, 0.35f, 1.0f },   // high-pass
+                                           HeldCase { -0.6f, 0.8f, 0.5f },   // low-pass, half wet
+                                           HeldCase { -0.99f, 0.0f, 1.0f },  // low-pass near its lowest
+                                           HeldCase { 0.03f, 0.2f, 0.7f })); // fading in
