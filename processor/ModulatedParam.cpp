@@ -25,7 +25,7 @@ void ModulatedParam::bind(const std::atomic<float>* raw, double sampleRate, int 
     dirty.store(false, std::memory_order_relaxed);
 }
 
-void ModulatedParam::refreshMappingCache() noexcept
+void ModulatedParam::recountMappings() noexcept
 {
     if (router == nullptr || targetIndex < 0)
     {
@@ -35,8 +35,6 @@ void ModulatedParam::refreshMappingCache() noexcept
     }
     // Taken before the walk, so a change published during it is seen next time.
     const uint32_t revision = router->revision.load(std::memory_order_acquire);
-    if (cacheCurrent && revision == cachedRevision)
-        return;
     const ModMapping* slots = router->getMappings(targetIndex);
     mappingCount = 0;
     cacheCurrent = false;
@@ -165,7 +163,8 @@ float ModulatedParam::getBlockValue() noexcept
 
     refreshMappingCache();
     base = readRaw();
-    value = ownSum(0) * span + base;
+    // Without mappings the sum is zero: the common, unmodulated record skips it.
+    value = (mappingCount > 0 ? ownSum(0) : 0.0f) * span + base;
 
     if (mappingCount > 0 || link != nullptr)
     {

@@ -57,7 +57,14 @@ struct ModulatedParam
     }
 
     // Recounts the target's used slots into the cache.
-    void refreshMappingCache() noexcept;
+    void refreshMappingCache() noexcept
+    {
+        // An unchanged table since the last count: nothing to recount.
+        if (cacheCurrent && router != nullptr && targetIndex >= 0
+            && router->revision.load(std::memory_order_acquire) == cachedRevision)
+            return;
+        recountMappings();
+    }
 
     // True while the record's own target carries mappings (as of the cache) or a
     // magnet-macro link adds some: such a parameter is read per sample.
@@ -87,6 +94,7 @@ struct ModulatedParam
     bool cacheCurrent = false;
 
 private:
+    void recountMappings() noexcept;
     float readRaw() const noexcept { return rawValue->load(std::memory_order_relaxed); }
     float ownSum(int position) const noexcept;
     float linkSum(int position) const noexcept;
