@@ -1126,23 +1126,33 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
             else
             {
                 // Nothing here reads the history or another sample: the
-                // pass reduces to the pull at the samples within the reach,
-                // gathered first so that the loop over them has no branch.
-                int numReached = 0;
-                for (int j = 0; j < count; ++j)
+                // pass reduces to the pull at the samples within the reach.
+                const PullShape& ps = lm.pull;
+                const bool plain = lm.fixedShape && !lm.shapePerSample && !ps.steps && !ps.gate
+                                   && !(ps.blend > 0.001f) && !(std::fabs(lm.unfold) > 0.001f)
+                                   && !(std::fabs(lm.bend) > 0.001f) && !lm.hasFx && ctx.absoluteMix == 0.0f;
+                if (plain)
+                    plainPullStretch(profileCurves[lm.m], ps, lm.force, input, levels, dns, change, count);
+                else
                 {
-                    reached[numReached] = j;
-                    numReached += dns[j] < 1.0f ? 1 : 0;
-                }
-                for (int j = 0; j < count; ++j)
-                    change[j] = input[j] - input[j];
-                for (int q = 0; q < numReached; ++q)
-                {
-                    const int j = reached[q];
-                    c.pf = pfs[j];
-                    c.rp = rps[j];
-                    const PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
-                    change[j] = pullSample(lm, input[j], c, r) - input[j];
+                    // Otherwise the samples within the reach are gathered first,
+                    // so that the loop over them has no branch.
+                    int numReached = 0;
+                    for (int j = 0; j < count; ++j)
+                    {
+                        reached[numReached] = j;
+                        numReached += dns[j] < 1.0f ? 1 : 0;
+                    }
+                    for (int j = 0; j < count; ++j)
+                        change[j] = input[j] - input[j];
+                    for (int q = 0; q < numReached; ++q)
+                    {
+                        const int j = reached[q];
+                        c.pf = pfs[j];
+                        c.rp = rps[j];
+                        const PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
+                        change[j] = pullSample(lm, input[j], c, r) - input[j];
+                    }
                 }
                 float* const h = history[lm.m];
                 for (int j = 0; j < count; ++j)

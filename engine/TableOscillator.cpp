@@ -116,6 +116,37 @@ void TableOscillator::applyPostedWaveform()
     }
 }
 
+// Both reads are inlined into nextSample, which runs once per sample.
+__attribute__((always_inline)) inline float TableOscillator::readBuffer(double f) const
+{
+    // One cycle from the first to the last valid sample, without wrapping.
+    const int length = std::min(static_cast<int>(*waveLength), maxWaveLength);
+    const double t = static_cast<double>(length - 1) * f;
+    int k = static_cast<int>(t);
+    float weight;
+    if (k < length - 1)
+    {
+        weight = static_cast<float>(t - k);
+    }
+    else
+    {
+        k = length - 2;
+        weight = 1.0f;
+    }
+    if (k < 0)
+        k = 0;
+    return (1.0f - weight) * waveBuffer[k] + weight * waveBuffer[k + 1];
+}
+
+__attribute__((always_inline)) inline float TableOscillator::readTable(double f) const
+{
+    const double t = f * tableSize;
+    const int k = static_cast<int>(t) & (tableSize - 1);
+    if (k == tableSize - 1)
+        return table[tableSize - 1]; // no interpolation back across the cycle's end
+    return table[k] + (table[k + 1] - table[k]) * static_cast<float>(t - k);
+}
+
 float TableOscillator::nextSample()
 {
     syncWaveform();
@@ -212,36 +243,6 @@ float TableOscillator::nextSample()
     if (shape == Buffer && waveBuffer != nullptr && waveLength != nullptr && *waveLength > 1)
         return readBuffer(f);
     return readTable(f);
-}
-
-float TableOscillator::readBuffer(double f) const
-{
-    // One cycle from the first to the last valid sample, without wrapping.
-    const int length = std::min(static_cast<int>(*waveLength), maxWaveLength);
-    const double t = static_cast<double>(length - 1) * f;
-    int k = static_cast<int>(t);
-    float weight;
-    if (k < length - 1)
-    {
-        weight = static_cast<float>(t - k);
-    }
-    else
-    {
-        k = length - 2;
-        weight = 1.0f;
-    }
-    if (k < 0)
-        k = 0;
-    return (1.0f - weight) * waveBuffer[k] + weight * waveBuffer[k + 1];
-}
-
-float TableOscillator::readTable(double f) const
-{
-    const double t = f * tableSize;
-    const int k = static_cast<int>(t) & (tableSize - 1);
-    if (k == tableSize - 1)
-        return table[tableSize - 1]; // no interpolation back across the cycle's end
-    return table[k] + (table[k + 1] - table[k]) * static_cast<float>(t - k);
 }
 
 float warpReadPosition(float position, float centre, float zoomFactor, float warpStrength, float zoomOut, bool wrap)

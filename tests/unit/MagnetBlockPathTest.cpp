@@ -154,3 +154,51 @@ TEST(MagnetStretchKernels, ReachDistanceMatchesTheOneSampleFormulaBitForBit)
                 }
             }
 }
+
+// The plain pull (tabulated profile or its ring, nothing else) over a
+// stretch, against the force law sample by sample.
+TEST(MagnetStretchKernels, PlainPullMatchesTheForceLawBitForBit)
+{
+    // Both the four-wide part and the remainder see in-reach and edge values.
+    const std::vector<float> distances = { qnan,  -0.0f, -0.2f, 1e-30f, 0.01f, 0.2f,  0.25f,       0.3333f, 0.5f,
+                                           0.625f, 0.75f, 0.9f, 0.99f,  0.99999994f, 1.0f, 1.0001f, 2.0f,    inf,
+                                           0.41f, 0.0f,  -0.3f, 0.7f };
+    const int count = static_cast<int>(distances.size());
+    std::vector<float> input(static_cast<size_t>(count)), level(static_cast<size_t>(count));
+    for (int j = 0; j < count; ++j)
+    {
+        input[static_cast<size_t>(j)] = 0.9f * std::sin(1.3f * static_cast<float>(j));
+        level[static_cast<size_t>(j)] = j % 3 == 0 ? -1.0f : 0.35f;
+    }
+    input[3] = qnan; // an input that is already broken stays broken, in or out of reach
+    input[16] = inf;
+
+    for (const float shape : { -0.6f, 0.0f, 0.5f })
+        for (const float polarity : { 0.0f, 0.3f, 1.0f })
+            for (const float force : { 1.3f, -0.5f })
+            {
+                float curve[magnetProfileTableSize];
+                fillMagnetProfileCurve(curve, shape);
+                const magnet_detail::PullShape ps =
+                    magnet_detail::makePullShape(polarity, shape, 0.0f, 0.0f, 0.0f, 0.1f, false);
+                ASSERT_FALSE(ps.steps || ps.gate || ps.blend > 0.001f);
+                std::vector<float> change(static_cast<size_t>(count));
+                magnet_detail::plainPullStretch(curve, ps, force, input.data(), level.data(), distances.data(),
+                                                change.data(), count);
+                for (int j = 0; j < count; ++j)
+                {
+                    const float in = input[static_cast<size_t>(j)];
+                    const float u = distances[static_cast<size_t>(j)];
+                    float expected = in - in;
+                    if (u < 1.0f)
+                    {
+                        const float f = magnet_detail::magnetPull(
+                            [&](float v) { return readMagnetProfileCurve(curve, v); }, ps, u, force);
+                        expected = magnet_detail::applyPull(in, level[static_cast<size_t>(j)], f, force, 0.0f) - in;
+                    }
+                    ASSERT_TRUE(sameBits(change[static_cast<size_t>(j)], expected) || (std::isnan(expected) && std::isnan(change[static_cast<size_t>(j)])))
+                        << "shape " << shape << " polarity " << polarity << " force " << force << " distance " << u
+                        << ": " << change[static_cast<size_t>(j)] << " vs " << expected;
+                }
+            }
+}
