@@ -1029,7 +1029,7 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
     float xs[stretch], xTs[stretch], levels[stretch], dns[stretch], change[stretch];
     int32_t reached[stretch];
     double phases[stretch];
-    int32_t historyIndex[stretch];
+    int32_t historyIndex[stretch], runStart[stretch], runLength[stretch];
     uint8_t silenced[stretch];
 
     PassContext ctx = setup.ctx;
@@ -1095,6 +1095,21 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                 p -= 1.0;
         }
 
+        // Runs of consecutive history positions: the stretch's history
+        // writes are copies of these runs, in sample order, so a position
+        // met twice keeps its later sample.
+        int numRuns = 0;
+        for (int j = 0; j < count;)
+        {
+            int e = j + 1;
+            while (e < count && historyIndex[e] == historyIndex[e - 1] + 1)
+                ++e;
+            runStart[numRuns] = j;
+            runLength[numRuns] = e - j;
+            ++numRuns;
+            j = e;
+        }
+
         if constexpr (Profiling)
             t1 = Clock::now();
 
@@ -1155,8 +1170,9 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                     }
                 }
                 float* const h = history[lm.m];
-                for (int j = 0; j < count; ++j)
-                    h[historyIndex[j]] = change[j];
+                for (int q = 0; q < numRuns; ++q)
+                    std::memcpy(h + historyIndex[runStart[q]], change + runStart[q],
+                                sizeof(float) * static_cast<size_t>(runLength[q]));
                 for (int j = 0; j < count; ++j)
                     acc[j] += change[j];
             }

@@ -202,3 +202,46 @@ TEST(MagnetStretchKernels, PlainPullMatchesTheForceLawBitForBit)
                 }
             }
 }
+
+// A cycle shorter than the call: every history position is met several
+// times and keeps the change of the last sample that met it.
+TEST(MagnetBlockPath, HistoryKeepsTheLastSampleOfEachCyclePosition)
+{
+    EngineRig rig;
+    constexpr int L = 100;
+    rig.engine->setFrequency(static_cast<float>(EngineRig::rate / L));
+    rig.place(1, 0.5f, 0.8f, 0.7f, 0.45f);
+    std::vector<float> input(N);
+    for (int i = 0; i < N; ++i)
+        input[static_cast<size_t>(i)] = -0.5f + static_cast<float>(i) / N; // each sample its own input
+    const int n = static_cast<int>(input.size());
+    rig.osc->phase = static_cast<double>(n - 1) / L;
+    auto out = input;
+    rig.engine->process(out.data(), n);
+    ASSERT_EQ(rig.engine->cycleLength, L);
+
+    // The cycle position of each sample, as the engine steps its phase.
+    std::vector<int> position(static_cast<size_t>(n));
+    double p = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        position[static_cast<size_t>(i)] = std::min(static_cast<int>(static_cast<float>(L) * static_cast<float>(p)), L - 1);
+        p += 1.0 / L;
+        if (p >= 1.0)
+            p -= 1.0;
+    }
+    int checked = 0;
+    for (int k = 0; k < L; ++k)
+    {
+        int last = -1;
+        for (int i = 0; i < n; ++i)
+            if (position[static_cast<size_t>(i)] == k)
+                last = i;
+        if (last < 0)
+            continue;
+        ASSERT_NEAR(rig.engine->history[1][k], out[static_cast<size_t>(last)] - input[static_cast<size_t>(last)], 1e-6f) << k;
+        ++checked;
+    }
+    EXPECT_GT(checked, L / 2);
+    EXPECT_NE(rig.engine->history[1][50], 0.0f);
+}
