@@ -103,16 +103,19 @@ void TableOscillator::applyPostedWaveform()
     if (shape >= firstTabulatedShape && shape <= lastTabulatedShape)
     {
         std::memcpy(table, shapeCycles().cycles[shape - firstTabulatedShape], sizeof(table));
+        tableRead = shapeCycles().cycles[shape - firstTabulatedShape];
     }
     else if (shape == WhiteNoise)
     {
         for (float& entry : table)
             entry = noise.nextBipolar();
+        tableRead = table;
     }
     else
     {
         // Buffer reads the magnet engine's cycle; its own table stays silent.
         std::fill(std::begin(table), std::end(table), 0.0f);
+        tableRead = table;
     }
 }
 
@@ -142,9 +145,10 @@ __attribute__((always_inline)) inline float TableOscillator::readTable(double f)
 {
     const double t = f * tableSize;
     const int k = static_cast<int>(t) & (tableSize - 1);
+    const float* cycle = tableRead;
     if (k == tableSize - 1)
-        return table[tableSize - 1]; // no interpolation back across the cycle's end
-    return table[k] + (table[k + 1] - table[k]) * static_cast<float>(t - k);
+        return cycle[tableSize - 1]; // no interpolation back across the cycle's end
+    return cycle[k] + (cycle[k + 1] - cycle[k]) * static_cast<float>(t - k);
 }
 
 float TableOscillator::nextSample()

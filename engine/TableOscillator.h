@@ -88,6 +88,10 @@ public:
     const bool* zoomOutRepeat = nullptr; // null counts as on
     int32_t shape = Silence;
     float table[tableSize] = {};
+    // What nextSample reads: the fixed shapes' one shared, read-only copy of
+    // the cycle (the same values as `table`, but one copy in the cache for
+    // every voice), or `table` itself for noise and silence.
+    const float* tableRead = table;
     double sampleRate = 44100.0;
     float frequency = 440.0f;
     double phase = 0.0; // cycle phase in [0, 1)

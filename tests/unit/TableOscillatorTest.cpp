@@ -591,3 +591,24 @@ TEST(CycleLength, TruncatesAndClampsWithoutDividingByZero)
     for (const Case& c : cases)
         EXPECT_EQ(cycleLengthFor(c.rate, c.hz, 4096), c.expected) << c.rate << " / " << c.hz;
 }
+
+// The fixed shapes play from one shared copy of their cycle: what is heard
+// is still what the oscillator's table holds, through every change of shape.
+TEST(TableOscillator, PlaysWhatItsTableHoldsThroughShapeChanges)
+{
+    constexpr double rate = 44100.0;
+    constexpr float hz = 44100.0f / 2048.0f; // one table entry per sample
+    auto osc = makeOscillator(TableOscillator::Saw, rate, hz);
+    for (const int shape : { TableOscillator::Saw, TableOscillator::WhiteNoise, TableOscillator::Square,
+                             TableOscillator::Silence, TableOscillator::Triangle, TableOscillator::WhiteNoise,
+                             TableOscillator::Sine })
+    {
+        osc->setWaveform(shape);
+        osc->reset();
+        for (int i = 1; i < 300; ++i)
+        {
+            const float v = osc->nextSample();
+            ASSERT_NEAR(v, osc->table[i], 1e-5f) << "shape " << shape << " sample " << i;
+        }
+    }
+}
