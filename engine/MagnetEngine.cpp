@@ -1171,8 +1171,16 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                 }
                 float* const h = history[lm.m];
                 for (int q = 0; q < numRuns; ++q)
-                    std::memcpy(h + historyIndex[runStart[q]], change + runStart[q],
-                                sizeof(float) * static_cast<size_t>(runLength[q]));
+                {
+                    float* const to = h + historyIndex[runStart[q]];
+                    const float* const from = change + runStart[q];
+                    const int length = runLength[q];
+                    if (length >= 64)
+                        std::memcpy(to, from, sizeof(float) * static_cast<size_t>(length));
+                    else // short runs of high notes: a call would cost more than the copy
+                        for (int k = 0; k < length; ++k)
+                            to[k] = from[k];
+                }
                 for (int j = 0; j < count; ++j)
                     acc[j] += change[j];
             }
