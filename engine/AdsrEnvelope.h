@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // The settings handed to one step of an envelope.
@@ -44,4 +46,99 @@ public:
     void reset() noexcept;
 
     bool isIdle() const noexcept { return stage == idle; }
+
+private:
+    // The "general" log line of a sustain level that moved while held.
+    static void reportSustainMove(float from, float to) noexcept;
 };
+
+namespace adsr_detail
+{
+inline float clamp01(float t) noexcept
+{
+    return std::min(1.0f, std::max(0.0f, t));
+}
+
+// t bent by the curve exponent; a curve that gives nothing finite is linear.
+inline float shape(float t, float curve) noexcept
+{
+    if (curve == 1.0f)
+        return t;
+    const float s = std::pow(t, curve);
+    return std::isfinite(s) ? s : t;
+}
+} // namespace adsr_detail
+
+// Inline: the envelope computer steps up to eight envelopes every sample.
+inline float AdsrEnvelope::step(const AdsrParams& p) noexcept
+{
+    const float rate = static_cast<float>(sampleRate);
+    const float counter = static_cast<float>(sampleCounter);
+
+    switch (stage)
+    {
+        case attack:
+        {
+            // No attack is shorter than 2 ms: an instant jump would click. The
+            // floor comes first so that a NaN time falls back to it.
+            const float length = std::max(rate * 0.002f, rate * p.attack);
+            const float t = adsr_detail::clamp01(counter / length);
+            level = (1.0f - startLevel) * adsr_detail::shape(t, p.attackCurve) + startLevel;
+            sampleCounter += 1.0;
+            if (t >= 1.0f)
+            {
+                level = 1.0f;
+                stage = decay;
+                sampleCounter = 0.0;
+            }
+            break;
+        }
+        case decay:
+        {
+            const float length = std::max(1.0f, rate * p.decay);
+            const float t = adsr_detail::clamp01(counter / length);
+            level = (p.sustain - 1.0f) * adsr_detail::shape(t, p.decayCurve) + 1.0f;
+            sampleCounter += 1.0;
+            if (t >= 1.0f)
+            {
+                level = p.sustain;
+                if (p.adr)
+                {
+                    releaseLevel = p.sustain;
+                    stage = release;
+                    sampleCounter = 0.0;
+                }
+                else
+                {
+                    stage = sustain;
+                }
+            }
+            break;
+        }
+        case sustain:
+            if (std::abs(p.sustain - level) > 0.0001f)
+                reportSustainMove(level, p.sustain);
+            level = p.sustain;
+            break;
+        case release:
+        {
+            const float length = std::max(1.0f, rate * p.release);
+            const float t = counter / length;
+            if (t >= 1.0f)
+            {
+                stage = idle;
+                level = 0.0f;
+            }
+            else
+            {
+                level = (1.0f - adsr_detail::shape(t, p.releaseCurve)) * releaseLevel;
+            }
+            sampleCounter += 1.0;
+            break;
+        }
+        default:
+            break;
+    }
+    return level;
+}
+
