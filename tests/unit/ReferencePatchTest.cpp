@@ -111,7 +111,9 @@ TEST_P(PatchAcrossHostSettings, RendersFiniteOutputWithoutSubnormals)
         EXPECT_TRUE(allFinite(out.left) && allFinite(out.right));
         EXPECT_EQ(countSubnormals(out.left) + countSubnormals(out.right), 0);
         if (std::string(name) != "init") // the defaults are silent
+        {
             EXPECT_GT(vesk::test::peak(out.left), 1e-4);
+        }
         EXPECT_LT(vesk::test::peak(out.left), 8.0f);
         processor->releaseResources();
     }
