@@ -8,16 +8,10 @@
 #include <memory>
 #include <vector>
 
-// One 512-sample sub-block of the sub oscillator with both octave reads and
-// the additive source on (its most expensive setting).
-static void BM_SubOscBothReads(benchmark::State& state)
+// Both sub octaves at half mix each with the additive source on (its most
+// expensive setting), 440 Hz, one 512-sample block per iteration.
+static void runBothOctaves(benchmark::State& state, SubOscNode& sub)
 {
-    std::vector<float> table(2048);
-    for (int i = 0; i < 2048; ++i)
-        table[(size_t) i] = (float) std::sin(2.0 * M_PI * i / 2048.0);
-    SubOscNode sub;
-    sub.prepare(44100.0, 512);
-    sub.table = table.data();
     sub.subMix = 0.5f;
     sub.sub2Mix = 0.5f;
     sub.subSource = 0.5f;
@@ -29,6 +23,19 @@ static void BM_SubOscBothReads(benchmark::State& state)
         benchmark::DoNotOptimize(l);
     }
     state.SetItemsProcessed(state.iterations() * 512);
+}
+
+// One 512-sample sub-block of the sub oscillator with both octave reads and
+// the additive source on.
+static void BM_SubOscBothReads(benchmark::State& state)
+{
+    std::vector<float> table(2048);
+    for (int i = 0; i < 2048; ++i)
+        table[(size_t) i] = (float) std::sin(2.0 * M_PI * i / 2048.0);
+    SubOscNode sub;
+    sub.prepare(44100.0, 512);
+    sub.table = table.data();
+    runBothOctaves(state, sub);
 }
 BENCHMARK(BM_SubOscBothReads);
 
@@ -67,17 +74,7 @@ static void BM_SubOscMagnetForceReads(benchmark::State& state)
     sub.prepare(44100.0, 512);
     sub.table = table.data();
     sub.engine = engine.get();
-    sub.subMix = 0.5f;
-    sub.sub2Mix = 0.5f;
-    sub.subSource = 0.5f;
-    sub.setFrequency(440.0f);
-    float l[512] {}, r[512] {};
-    for (auto _ : state)
-    {
-        sub.processStereo(l, r, 512);
-        benchmark::DoNotOptimize(l);
-    }
-    state.SetItemsProcessed(state.iterations() * 512);
+    runBothOctaves(state, sub);
 }
 BENCHMARK(BM_SubOscMagnetForceReads)->Arg(1)->Arg(8);
 

@@ -200,24 +200,8 @@ TEST(MagnetEffects, HarmonicSumAtLowRatesStopsBelowHalfTheSampleRate)
 //==============================================================================
 namespace
 {
-class MagnetEffectRender : public ::testing::Test
+class MagnetEffectRender : public magnet_test::RegistryEngineTest
 {
-protected:
-    void SetUp() override
-    {
-        registry->prepare(host->parameters, EngineRig::rate, router.get());
-        rig.engine->registry = registry.get();
-        rig.engine->router = router.get();
-        rig.engine->routerSampleIndex = &router->sampleIndex;
-    }
-
-    void set(const juce::String& id, float value) { host->parameters.getRawParameterValue(id)->store(value); }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<ParameterTreeHost> host = std::make_unique<ParameterTreeHost>();
-    std::unique_ptr<ModRouter> router = std::make_unique<ModRouter>();
-    std::unique_ptr<ParamRegistry> registry = std::make_unique<ParamRegistry>();
-    EngineRig rig;
 };
 } // namespace
 

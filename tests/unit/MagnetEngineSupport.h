@@ -2,6 +2,11 @@
 
 #include "engine/MagnetEngine.h"
 #include "engine/TableOscillator.h"
+#include "processor/ModRouter.h"
+#include "processor/ParamRegistry.h"
+#include "tests/support/ParameterTreeHost.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -74,4 +79,26 @@ inline float expectedPull(float input, float phase, float x, float size, float l
         return input;
     return input + (level - input) * force * (1.0f - u) * (1.0f - u);
 }
+
+// The rig bound to a real parameter tree, registry and router, for tests of
+// what the engine reads per block or per sample from its parameters.
+class RegistryEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registry->prepare(host->parameters, EngineRig::rate, router.get());
+        rig.engine->registry = registry.get();
+        rig.engine->router = router.get();
+        rig.engine->routerSampleIndex = &router->sampleIndex;
+    }
+
+    void set(const juce::String& id, float value) { host->parameters.getRawParameterValue(id)->store(value); }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<ParameterTreeHost> host = std::make_unique<ParameterTreeHost>();
+    std::unique_ptr<ModRouter> router = std::make_unique<ModRouter>();
+    std::unique_ptr<ParamRegistry> registry = std::make_unique<ParamRegistry>();
+    EngineRig rig;
+};
 } // namespace magnet_test

@@ -183,24 +183,8 @@ TEST(MagnetClusters, AnAnchoredStretchGoesToTheClusterOfBothItsEnds)
 //==============================================================================
 namespace
 {
-class VerticalView : public ::testing::Test
+class VerticalView : public magnet_test::RegistryEngineTest
 {
-protected:
-    void SetUp() override
-    {
-        registry->prepare(host->parameters, EngineRig::rate, router.get());
-        rig.engine->registry = registry.get();
-        rig.engine->router = router.get();
-        rig.engine->routerSampleIndex = &router->sampleIndex;
-    }
-
-    void set(const char* id, float value) { host->parameters.getRawParameterValue(id)->store(value); }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<ParameterTreeHost> host = std::make_unique<ParameterTreeHost>();
-    std::unique_ptr<ModRouter> router = std::make_unique<ModRouter>();
-    std::unique_ptr<ParamRegistry> registry = std::make_unique<ParamRegistry>();
-    EngineRig rig;
 };
 } // namespace
 
