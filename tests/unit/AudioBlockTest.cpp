@@ -1,6 +1,9 @@
 // The audio block of the real processor, rendered offline.
 #include "support/RenderSupport.h"
+#include "support/StateSupport.h"
 #include "support/TestSupport.h"
+
+using vesk::test::setParam;
 
 using vesk::test::NoteEvent;
 using vesk::test::ProcessorTest;
@@ -8,13 +11,6 @@ using vesk::test::renderProcessor;
 
 namespace
 {
-void setParam(VeskProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter(id);
-    ASSERT_NE(param, nullptr) << id;
-    param->setValueNotifyingHost(param->convertTo0to1(value));
-}
-
 double midiHz(int note)
 {
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);

@@ -3,6 +3,7 @@
 // cycle variation and the wave followers, and the envelope sources.
 #include "engine/SynthVoice.h"
 #include "processor/VeskProcessor.h"
+#include "support/StateSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,13 @@
 #include <cmath>
 #include <vector>
 
+using vesk::test::setParam;
+
 using vesk::test::ProcessorTest;
 
 namespace
 {
 constexpr double kTwoPi = 6.283185307179586;
-
-void setParam(VeskProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.parameters.getParameter(id);
-    ASSERT_NE(param, nullptr) << id;
-    param->setValueNotifyingHost(param->convertTo0to1(value));
-}
 
 void renderBlock(VeskProcessor& p, int n = 256)
 {

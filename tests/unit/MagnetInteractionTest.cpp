@@ -4,11 +4,14 @@
 #include "engine/MagnetInteraction.h"
 #include "engine/SynthVoice.h"
 #include "processor/VeskProcessor.h"
+#include "support/StateSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using vesk::test::setParam;
 
 using vesk::test::ProcessorTest;
 
@@ -208,13 +211,6 @@ TEST(MagnetInteraction, NullMagnetsWriteNothing)
 
 namespace
 {
-void setParam(VeskProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.parameters.getParameter(id);
-    ASSERT_NE(param, nullptr) << id;
-    param->setValueNotifyingHost(param->convertTo0to1(value));
-}
-
 void renderBlocks(VeskProcessor& p, int blocks, int n)
 {
     juce::AudioBuffer<float> buffer(2, n);

@@ -5,10 +5,13 @@
 #include "engine/SynthVoice.h"
 #include "processor/DebugLog.h"
 #include "support/RenderSupport.h"
+#include "support/StateSupport.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
 #include <functional>
+
+using vesk::test::setParam;
 
 using vesk::test::ProcessorTest;
 using vesk::test::renderProcessor;
@@ -17,13 +20,6 @@ namespace
 {
 constexpr int kRing = VeskProcessor::kLooperLength;
 using Path = std::function<float(int magnet, int t)>;
-
-void setParam(VeskProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter(id);
-    ASSERT_NE(param, nullptr) << id;
-    param->setValueNotifyingHost(param->convertTo0to1(value));
-}
 
 float linearX(int, int t) { return (float) t / 10000.0f; }
 float linearY(int, int t) { return 1.0f - (float) t / 20000.0f; }

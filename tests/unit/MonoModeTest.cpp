@@ -1,20 +1,16 @@
 // Mono mode through the real audio block: one held voice, legato glides and the held-note stack.
 #include "engine/SynthVoice.h"
 #include "support/RenderSupport.h"
+#include "support/StateSupport.h"
 #include "support/TestSupport.h"
+
+using vesk::test::setParam;
 
 using vesk::test::ProcessorTest;
 using vesk::test::renderProcessor;
 
 namespace
 {
-void setParam(VeskProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter(id);
-    ASSERT_NE(param, nullptr) << id;
-    param->setValueNotifyingHost(param->convertTo0to1(value));
-}
-
 float hz(int note)
 {
     return (float) juce::MidiMessage::getMidiNoteInHertz(note, 440.0);

@@ -1,18 +1,14 @@
 // Source devices, the macro row and the wave followers, driven through the real audio block.
 #include "support/RenderSupport.h"
+#include "support/StateSupport.h"
 #include "support/TestSupport.h"
+
+using vesk::test::setParam;
 
 using vesk::test::ProcessorTest;
 
 namespace
 {
-void setParam(VeskProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.parameters.getParameter(id);
-    ASSERT_NE(param, nullptr) << id;
-    param->setValueNotifyingHost(param->convertTo0to1(value));
-}
-
 void runBlock(VeskProcessor& p, juce::MidiBuffer& midi, int n = 64)
 {
     juce::AudioBuffer<float> buffer(2, n);
