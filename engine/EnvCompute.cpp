@@ -1,5 +1,7 @@
 #include "engine/EnvCompute.h"
 
+#include "processor/ControlCurves.h"
+
 #include "processor/ModRouter.h"
 #include "processor/ParamRegistry.h"
 
@@ -175,12 +177,12 @@ void EnvCompute::process(float*, int numSamples)
     if (registry != nullptr)
     {
         NodeSetting envSpeed, envDepthScale, allSpeed, allDepth, allSpeedDepth;
-        const float kSpeedDepth = scaleFactor(allSpeedDepth.readBlock(&registry->allSpeedDepth, 0.5f));
-        speed = scaleFactor(envSpeed.readBlock(&registry->envSpeedScale, 0.5f))
-                * std::max(scaleFactor(allSpeed.readBlock(&registry->allSpeed, 0.5f)), 0.01f)
+        const float kSpeedDepth = control_curves::depthScale(allSpeedDepth.readBlock(&registry->allSpeedDepth, 0.5f));
+        speed = control_curves::depthScale(envSpeed.readBlock(&registry->envSpeedScale, 0.5f))
+                * std::max(control_curves::depthScale(allSpeed.readBlock(&registry->allSpeed, 0.5f)), 0.01f)
                 * std::max(kSpeedDepth, 0.01f);
-        depthFactor = scaleFactor(envDepthScale.readBlock(&registry->envDepthScale, 0.5f))
-                      * scaleFactor(allDepth.readBlock(&registry->allDepth, 0.5f)) * kSpeedDepth;
+        depthFactor = control_curves::depthScale(envDepthScale.readBlock(&registry->envDepthScale, 0.5f))
+                      * control_curves::depthScale(allDepth.readBlock(&registry->allDepth, 0.5f)) * kSpeedDepth;
 
         auto& r = *registry;
         settings1.readBlock(&r.attack, &r.decay, &r.sustain, &r.release, &r.attackCurve, &r.decayCurve,

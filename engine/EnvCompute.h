@@ -43,7 +43,6 @@ public:
     void noteOff() override;
 
     // Maps a speed or depth scale knob: 0 -> 0.1, 0.5 -> 1, 1 -> 2.
-    static float scaleFactor(float v) noexcept { return v <= 0.5f ? 1.8f * v + 0.1f : 2.0f * v; }
 
 private:
     // The eight settings of one envelope for the current call.

@@ -3,6 +3,7 @@
 #include "engine/MagnetEngine.h"
 #include "engine/ViewCentre.h"
 #include "processor/DebugLog.h"
+#include "processor/ControlCurves.h"
 #include "processor/ModRouter.h"
 #include "processor/ModulatedParam.h"
 #include "processor/ParamRegistry.h"
@@ -13,10 +14,6 @@
 
 namespace magnet_motion
 {
-float magnetSpeedScale(float x) noexcept { return x <= 0.5f ? 1.96f * x + 0.02f : 18.0f * (x - 0.5f) + 1.0f; }
-
-float speedDepthScale(float x) noexcept { return x <= 0.5f ? 1.8f * x + 0.1f : 18.0f * (x - 0.5f) + 1.0f; }
-
 float speedCurve(float s) noexcept
 {
     const float s2 = s * s;
@@ -433,8 +430,9 @@ void updateMagnetTrajectories(MagnetEngine& e, int numSamples, bool actionEnable
     bc.actionEnabled = actionEnabled;
     bc.numSamples = std::max(numSamples, 0);
     bc.limit = std::min(bc.numSamples, kLength);
-    bc.speedFactor = magnetSpeedScale(reg.magSp.getBlockValue()) * speedDepthScale(reg.allSpeed.getBlockValue())
-                     * speedDepthScale(reg.allSpeedDepth.getBlockValue());
+    bc.speedFactor = control_curves::magnetSpeedScale(reg.magSp.getBlockValue())
+                     * control_curves::speedScale(reg.allSpeed.getBlockValue())
+                     * control_curves::speedScale(reg.allSpeedDepth.getBlockValue());
     bc.stepScale = static_cast<float>(0.2 / (e.sampleRate / 60.0));
     bc.centerX = reg.centerX.getBlockValue();
     bc.centerY = reg.centerY.getBlockValue();

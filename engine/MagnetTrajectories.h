@@ -17,10 +17,6 @@ void updateMagnetTrajectories(MagnetEngine& displayEngine, int numSamples, bool 
 
 namespace magnet_motion
 {
-// A(x): the "magSp" speed scale (0 -> 0.02, 0.5 -> 1, 1 -> 10).
-float magnetSpeedScale(float x) noexcept;
-// B(x): the "allSpeed" / "allSpeedDepth" scale (0 -> 0.1, 0.5 -> 1, 1 -> 10).
-float speedDepthScale(float x) noexcept;
 // The travel rate of a speed knob magnitude (0..1) before the speed factor:
 // 0.010099 at 0.1, 30 at 1; times the factor and 12 / sampleRate per sample.
 float speedCurve(float s) noexcept;

@@ -1,6 +1,7 @@
 #include "processor/LfoEngine.h"
 
 #include "engine/Waveforms.h"
+#include "processor/ControlCurves.h"
 #include "processor/ModRouter.h"
 #include "processor/ModulatedParam.h"
 
@@ -77,18 +78,18 @@ void LfoEngine::process(int numSamples)
 
     float speedFactor = 1.0f, depthFactor = 1.0f;
     if (speedScaleParam != nullptr)
-        speedFactor = speedCurve(speedScaleParam->getBlockValue());
+        speedFactor = control_curves::speedScale(speedScaleParam->getBlockValue());
     if (depthScaleParam != nullptr)
-        depthFactor = depthCurve(depthScaleParam->getBlockValue());
+        depthFactor = control_curves::depthScale(depthScaleParam->getBlockValue());
     if (allSpeedParam != nullptr)
-        speedFactor *= speedCurve(allSpeedParam->getBlockValue());
+        speedFactor *= control_curves::speedScale(allSpeedParam->getBlockValue());
     if (allDepthParam != nullptr)
-        depthFactor *= depthCurve(allDepthParam->getBlockValue());
+        depthFactor *= control_curves::depthScale(allDepthParam->getBlockValue());
     if (allSpeedDepthParam != nullptr)
     {
         const float v = allSpeedDepthParam->getBlockValue();
-        speedFactor *= speedCurve(v);
-        depthFactor *= depthCurve(v);
+        speedFactor *= control_curves::speedScale(v);
+        depthFactor *= control_curves::depthScale(v);
     }
 
     if (syncBeats > 0.0 && hostBpm != nullptr)

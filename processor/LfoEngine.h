@@ -24,8 +24,6 @@ public:
     void process(int numSamples);
 
     // Speed and depth scale curves shared with the other tempo/depth controls.
-    static float speedCurve(float v) { return v <= 0.5f ? 1.8f * v + 0.1f : 18.0f * (v - 0.5f) + 1.0f; }
-    static float depthCurve(float v) { return v <= 0.5f ? 1.8f * v + 0.1f : 2.0f * v; }
 
     const std::atomic<float>* retrigSwitch = nullptr;
     ModulatedParam* speedParam = nullptr;

@@ -4,6 +4,7 @@
 
 #include "engine/MagnetEngine.h"
 #include "processor/DebugLog.h"
+#include "processor/ControlCurves.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,10 +31,6 @@ bool isExactSilence(const float* d, int n) noexcept
     return (bits & 0x7fffffffu) == 0;
 }
 
-inline float speedCurve(float v)
-{
-    return v <= 0.5f ? 1.8f * v + 0.1f : 18.0f * (v - 0.5f) + 1.0f;
-}
 } // namespace
 
 void VeskProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -351,7 +348,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
                 voices[i]->magnetEngine->magnetsPaused = magnetsPaused;
 
         const float x = magSpRaw != nullptr ? magSpRaw->load(std::memory_order_relaxed) : 0.5f;
-        magnetSpeedScale = x <= 0.5f ? x * 1.96f + 0.02f : (x - 0.5f) * 18.0f + 1.0f;
+        magnetSpeedScale = control_curves::magnetSpeedScale(x);
 
         const bool actionOn = on(actionEnabledRaw, false);
         for (int m = 0; m < kNumMagnets; ++m)

@@ -6,6 +6,7 @@
 
 #include "engine/MagnetEngine.h"
 #include "processor/DebugLog.h"
+#include "processor/ControlCurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +16,6 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr int kRing = VeskProcessor::kLooperLength;
-
-// The speed and depth scale curves: 0.1 at 0, 1 at 0.5, 10 at 1.
-float speedScale(float v) noexcept
-{
-    return v <= 0.5f ? 1.8f * v + 0.1f : 18.0f * (v - 0.5f) + 1.0f;
-}
 
 // Loop-relative index k reduced into 0 .. L-1 (no division in the usual case).
 inline int wrapIndex(long long k, int L) noexcept
@@ -116,7 +111,8 @@ void VeskProcessor::runMagnetLooper(int numSamples)
     };
 
     auto& reg = paramRegistry;
-    const float F = speedScale(reg.allSpeed.value) * magnetSpeedScale * speedScale(reg.allSpeedDepth.value);
+    const float F = control_curves::speedScale(reg.allSpeed.value) * magnetSpeedScale
+                    * control_curves::speedScale(reg.allSpeedDepth.value);
 
     ModulatedParam& scrubRec = reg.looperScrub;
     const bool scrubPerSample = scrubRec.dirty.load(relaxed);

@@ -1,5 +1,6 @@
 #include "processor/StepSeqSource.h"
 
+#include "processor/ControlCurves.h"
 #include "processor/LfoEngine.h"
 #include "processor/ModRouter.h"
 #include "processor/ModulatedParam.h"
@@ -107,9 +108,9 @@ void StepSeqSource::process(int numSamples)
     {
         float speedFactor = 1.0f;
         if (allSpeedParam != nullptr)
-            speedFactor = LfoEngine::speedCurve(allSpeedParam->getBlockValue());
+            speedFactor = control_curves::speedScale(allSpeedParam->getBlockValue());
         if (allSpeedDepthParam != nullptr)
-            speedFactor *= LfoEngine::speedCurve(allSpeedDepthParam->getBlockValue());
+            speedFactor *= control_curves::speedScale(allSpeedDepthParam->getBlockValue());
 
         const double beats = noteSyncBeats;
         const bool hostLocked = beats > 0.0 && hostPlaying && ppqPerSample > 0.0;

@@ -1,5 +1,6 @@
 #include "engine/MagnetEngine.h"
 #include "engine/MagnetTrajectories.h"
+#include "processor/ControlCurves.h"
 #include "processor/VeskProcessor.h"
 #include "tests/support/EngineParams.h"
 #include "tests/support/RenderSupport.h"
@@ -65,12 +66,12 @@ double speedCurve(double s)
 TEST(MagnetMotionCurves, SpeedScalesAndCurveAtTheirAnchors)
 {
     using namespace magnet_motion;
-    EXPECT_FLOAT_EQ(magnetSpeedScale(0.0f), 0.02f);
-    EXPECT_FLOAT_EQ(magnetSpeedScale(0.5f), 1.0f);
-    EXPECT_FLOAT_EQ(magnetSpeedScale(1.0f), 10.0f);
-    EXPECT_FLOAT_EQ(speedDepthScale(0.0f), 0.1f);
-    EXPECT_FLOAT_EQ(speedDepthScale(0.5f), 1.0f);
-    EXPECT_FLOAT_EQ(speedDepthScale(1.0f), 10.0f);
+    EXPECT_FLOAT_EQ(control_curves::magnetSpeedScale(0.0f), 0.02f);
+    EXPECT_FLOAT_EQ(control_curves::magnetSpeedScale(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(control_curves::magnetSpeedScale(1.0f), 10.0f);
+    EXPECT_FLOAT_EQ(control_curves::speedScale(0.0f), 0.1f);
+    EXPECT_FLOAT_EQ(control_curves::speedScale(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(control_curves::speedScale(1.0f), 10.0f);
     EXPECT_NEAR(speedCurve(0.1f), 0.010099f, 1e-7f);
     EXPECT_NEAR(speedCurve(1.0f), 30.0f, 1e-5f);
     EXPECT_EQ(speedCurve(0.0f), 0.0f);

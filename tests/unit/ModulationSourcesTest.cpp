@@ -1,6 +1,7 @@
 // The processor's LFO and step-sequencer sources rendered on their own
 // against a router and registry-style records.
 #include "engine/Waveforms.h"
+#include "processor/ControlCurves.h"
 #include "processor/LfoEngine.h"
 #include "processor/ModRouter.h"
 #include "processor/ModulatedParam.h"
@@ -76,13 +77,13 @@ struct LfoRig
 
 TEST(LfoEngine, ScaleCurvesHitTheirStatedPoints)
 {
-    EXPECT_FLOAT_EQ(LfoEngine::speedCurve(0.0f), 0.1f);
-    EXPECT_FLOAT_EQ(LfoEngine::speedCurve(0.5f), 1.0f);
-    EXPECT_FLOAT_EQ(LfoEngine::speedCurve(0.75f), 5.5f);
-    EXPECT_FLOAT_EQ(LfoEngine::speedCurve(1.0f), 10.0f);
-    EXPECT_FLOAT_EQ(LfoEngine::depthCurve(0.0f), 0.1f);
-    EXPECT_FLOAT_EQ(LfoEngine::depthCurve(0.75f), 1.5f);
-    EXPECT_FLOAT_EQ(LfoEngine::depthCurve(1.0f), 2.0f);
+    EXPECT_FLOAT_EQ(control_curves::speedScale(0.0f), 0.1f);
+    EXPECT_FLOAT_EQ(control_curves::speedScale(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(control_curves::speedScale(0.75f), 5.5f);
+    EXPECT_FLOAT_EQ(control_curves::speedScale(1.0f), 10.0f);
+    EXPECT_FLOAT_EQ(control_curves::depthScale(0.0f), 0.1f);
+    EXPECT_FLOAT_EQ(control_curves::depthScale(0.75f), 1.5f);
+    EXPECT_FLOAT_EQ(control_curves::depthScale(1.0f), 2.0f);
 }
 
 TEST(LfoEngine, FreeRunningCycleLengthFollowsSpeedAtBothRates)
