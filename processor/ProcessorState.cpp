@@ -507,19 +507,7 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
     const juce::String extraStr = tree.getProperty("spawnExtraIdx", juce::String()).toString();
     logState("restoreFullState: spawnOrder=" + orderStr + " spawnExtraIdx=" + extraStr);
     if (orderStr.isNotEmpty())
-    {
-        procOrder = orderStr;
-        procExtraIdx = extraStr;
-        const auto codes = juce::StringArray::fromTokens(orderStr, ",", "");
-        const auto extras = juce::StringArray::fromTokens(extraStr, ",", "");
-        procCount = codes.size();
-        for (int i = 0; i < procCount && i < kMaxModules; ++i)
-        {
-            procCodes[i] = codes[i].isEmpty() ? 0 : static_cast<char>(codes[i][0]);
-            // Instance indices stay within what any module kind can hold.
-            procIndices[i] = i < extras.size() ? juce::jlimit(-1, kMaxModules - 1, extras[i].getIntValue()) : 0;
-        }
-    }
+        setModuleOrder(orderStr, extraStr);
     parameters.state.setProperty("spawnOrder", procOrder, nullptr);
     parameters.state.setProperty("spawnExtraIdx", procExtraIdx, nullptr);
 
@@ -689,6 +677,21 @@ void VeskProcessor::sanitiseParameterValues(juce::ValueTree& tree)
 }
 
 //==============================================================================
+void VeskProcessor::setModuleOrder(const juce::String& order, const juce::String& extraIndices)
+{
+    procOrder = order;
+    procExtraIdx = extraIndices;
+    const auto codes = juce::StringArray::fromTokens(order, ",", "");
+    const auto extras = juce::StringArray::fromTokens(extraIndices, ",", "");
+    procCount = codes.size();
+    for (int i = 0; i < procCount && i < kMaxModules; ++i)
+    {
+        procCodes[i] = codes[i].isEmpty() ? 0 : static_cast<char>(codes[i][0]);
+        // Instance indices stay within what any module kind can hold.
+        procIndices[i] = i < extras.size() ? juce::jlimit(-1, kMaxModules - 1, extras[i].getIntValue()) : 0;
+    }
+}
+
 void VeskProcessor::deriveModuleSwitchesFromState()
 {
     const int count = juce::jlimit(0, kMaxModules, procCount);

@@ -107,6 +107,9 @@ public:
     // extra oscillators, wave followers), set from the module order and the
     // parameters as the editor would set them when it respawns its modules,
     // so a state renders complete without an editor. Not for the audio thread.
+    // The editor's module order: comma-separated module codes and their
+    // instance indices, as saved under "spawnOrder" and "spawnExtraIdx".
+    void setModuleOrder(const juce::String& order, const juce::String& extraIndices);
     void deriveModuleSwitchesFromState();
     // Loads freeze data that a restore had to park because the freeze buffer
     // had no storage yet; for prepareToPlay, after the chain is prepared.

@@ -129,18 +129,13 @@ juce::String applyReferencePatch(VeskProcessor& processor, const ReferencePatch&
             return juce::String("unknown target ") + r.target;
         processor.modRouter.addMapping(r.source, target, r.amount);
     }
+    // Extra-oscillator modules are numbered in order; the others are single.
     const auto codes = juce::StringArray::fromTokens(patch.moduleOrder, ",", "");
-    processor.procOrder = patch.moduleOrder;
     juce::StringArray indices;
     int extraOscs = 0;
-    processor.procCount = juce::jmin(codes.size(), VeskProcessor::kMaxModules);
-    for (int i = 0; i < processor.procCount; ++i)
-    {
-        processor.procCodes[i] = codes[i][0];
-        processor.procIndices[i] = codes[i] == "E" ? extraOscs++ : 0;
-        indices.add(juce::String(processor.procIndices[i]));
-    }
-    processor.procExtraIdx = indices.joinIntoString(",");
+    for (const auto& code : codes)
+        indices.add(juce::String(code == "E" ? extraOscs++ : 0));
+    processor.setModuleOrder(patch.moduleOrder, indices.joinIntoString(","));
     processor.prepareToPlay(sampleRate, blockSize);
     return {};
 }
