@@ -1,7 +1,7 @@
 #include "engine/BufferOscNode.h"
 #include "engine/LookupTables.h"
 #include "engine/TableOscillator.h"
-#include "processor/ModulatedParam.h"
+#include "modulation/ModulatedParam.h"
 
 #include <benchmark/benchmark.h>
 

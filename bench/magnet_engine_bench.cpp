@@ -14,8 +14,8 @@
 #include "tests/support/ParameterTreeHost.h"
 #include "engine/MagnetEngine.h"
 #include "engine/TableOscillator.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 #include "processor/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

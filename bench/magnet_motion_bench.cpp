@@ -17,8 +17,8 @@
 #include "engine/MagnetEngine.h"
 #include "engine/MagnetTrajectories.h"
 #include "engine/TableOscillator.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

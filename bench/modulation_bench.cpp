@@ -1,6 +1,6 @@
-#include "processor/DisplaySnapshotBuffer.h"
-#include "processor/ModulatedParam.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/DisplaySnapshotBuffer.h"
+#include "modulation/ModulatedParam.h"
+#include "modulation/ParamRegistry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 #include "engine/MagnetEngine.h"
 #include "engine/Synth.h"
 #include "engine/SynthVoice.h"
-#include "processor/MagnetState.h"
-#include "processor/ModRouter.h"
+#include "modulation/MagnetState.h"
+#include "modulation/ModRouter.h"
 
 #include <benchmark/benchmark.h>
 

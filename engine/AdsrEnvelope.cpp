@@ -1,6 +1,6 @@
 #include "engine/AdsrEnvelope.h"
 
-#include "processor/DebugLog.h"
+#include "modulation/DebugLog.h"
 
 #include <cstdio>
 

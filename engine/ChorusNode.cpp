@@ -1,6 +1,6 @@
 #include "engine/ChorusNode.h"
 
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

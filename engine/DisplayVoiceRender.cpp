@@ -6,11 +6,11 @@
 #include "engine/BufferOscNode.h"
 #include "engine/MagnetEngine.h"
 #include "engine/PreFilter.h"
-#include "processor/DebugLog.h"
-#include "processor/DisplaySnapshotBuffer.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
-#include "processor/SourceRecords.h"
+#include "modulation/DebugLog.h"
+#include "modulation/DisplaySnapshotBuffer.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
+#include "modulation/SourceRecords.h"
 #include "processor/VeskProcessor.h"
 
 #include <algorithm>

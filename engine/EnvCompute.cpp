@@ -1,9 +1,9 @@
 #include "engine/EnvCompute.h"
 
-#include "processor/ControlCurves.h"
+#include "modulation/ControlCurves.h"
 
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cstring>

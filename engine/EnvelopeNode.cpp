@@ -1,7 +1,7 @@
 #include "engine/EnvelopeNode.h"
 
 #include "engine/NodeSetting.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/ExtraFilterNode.h"
 
 #include "engine/Formants.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/ExtraOscNode.h"
 
-#include "engine/Waveforms.h"
+#include "modulation/Waveforms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "engine/Formants.h"
 #include "engine/NodeSetting.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <chrono>

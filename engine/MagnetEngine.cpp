@@ -3,9 +3,9 @@
 #include "engine/MagnetEngineBlockSetup.h"
 #include "engine/MagnetEngineDetail.h"
 #include "engine/MagnetStretchKernels.h"
-#include "processor/ModRouter.h"
-#include "processor/ModulatedParam.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ModulatedParam.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "engine/MagnetEngineDetail.h"
 #include "engine/MagnetProfile.h"
 #include "engine/SignalNode.h"
-#include "processor/MagnetState.h"
+#include "modulation/MagnetState.h"
 
 #include <chrono>
 #include <cmath>

@@ -5,7 +5,7 @@
 // engine.
 
 #include "engine/MagnetEngine.h"
-#include "processor/ModulatedParam.h"
+#include "modulation/ModulatedParam.h"
 
 #include <chrono>
 

@@ -3,8 +3,8 @@
 // Arithmetic shared by the magnet engine's translation units: the force law
 // of one magnet and the small conversions around it. Internal to the engine.
 
-#include "processor/ModulatedParam.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModulatedParam.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <atomic>

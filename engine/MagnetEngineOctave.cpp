@@ -7,7 +7,7 @@
 
 #include "engine/MagnetEngineDetail.h"
 #include "engine/TableOscillator.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

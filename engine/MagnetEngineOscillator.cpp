@@ -5,7 +5,7 @@
 
 #include "engine/TableOscillator.h"
 #include "engine/ViewCentre.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <atomic>
 #include <cmath>

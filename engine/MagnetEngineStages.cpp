@@ -8,7 +8,7 @@
 #include "engine/LookupTables.h"
 #include "engine/MagnetEngineBlockSetup.h"
 #include "engine/PreFilter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

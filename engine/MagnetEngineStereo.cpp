@@ -5,9 +5,9 @@
 #include "engine/MagnetEngine.h"
 
 #include "engine/MagnetEngineDetail.h"
-#include "processor/DebugLog.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/DebugLog.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

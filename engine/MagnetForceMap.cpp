@@ -6,7 +6,7 @@
 
 #include "engine/LookupTables.h"
 #include "engine/MagnetEngineDetail.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

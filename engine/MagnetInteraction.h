@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/MagnetState.h"
+#include "modulation/MagnetState.h"
 
 #include <cstdint>
 

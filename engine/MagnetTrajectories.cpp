@@ -2,11 +2,11 @@
 
 #include "engine/MagnetEngine.h"
 #include "engine/ViewCentre.h"
-#include "processor/DebugLog.h"
-#include "processor/ControlCurves.h"
-#include "processor/ModRouter.h"
-#include "processor/ModulatedParam.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/DebugLog.h"
+#include "modulation/ControlCurves.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ModulatedParam.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

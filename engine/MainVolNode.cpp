@@ -1,6 +1,6 @@
 #include "engine/MainVolNode.h"
 
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 void MainVolNode::processStereo(float* left, float* right, int numSamples)
 {

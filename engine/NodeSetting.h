@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ModulatedParam.h"
+#include "modulation/ModulatedParam.h"
 
 // One modulatable setting as a signal node sees it during a call: read once
 // per block, and again per sample only while its parameter carries

@@ -1,8 +1,8 @@
 #include "engine/PreFilter.h"
 
 #include "engine/NodeSetting.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/ReverbNode.h"
 
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

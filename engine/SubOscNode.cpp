@@ -1,8 +1,8 @@
 #include "engine/SubOscNode.h"
 
 #include "engine/MagnetEngine.h"
-#include "processor/ModulatedParam.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModulatedParam.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

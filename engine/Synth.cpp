@@ -1,8 +1,8 @@
 #include "engine/Synth.h"
 
 #include "engine/SynthVoice.h"
-#include "processor/DebugLog.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/DebugLog.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

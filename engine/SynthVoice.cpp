@@ -9,9 +9,9 @@
 #include "engine/PreFilter.h"
 #include "engine/SubOscNode.h"
 #include "engine/Synth.h"
-#include "processor/DebugLog.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/DebugLog.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 #include "processor/VeskProcessor.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/SignalChain.h"
-#include "processor/LfoEngine.h"
-#include "processor/MagnetState.h"
+#include "modulation/LfoEngine.h"
+#include "modulation/MagnetState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #include "engine/TableOscillator.h"
 
 #include "engine/ViewCentre.h"
-#include "processor/ModulatedParam.h"
+#include "modulation/ModulatedParam.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/TanhCompNode.h"
 
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "engine/MagnetEngine.h"
 #include "engine/SubOscNode.h"
 #include "engine/SynthVoice.h"
-#include "processor/DebugLog.h"
+#include "modulation/DebugLog.h"
 
 namespace
 {

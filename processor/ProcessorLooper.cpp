@@ -5,8 +5,8 @@
 #include "processor/VeskProcessor.h"
 
 #include "engine/MagnetEngine.h"
-#include "processor/DebugLog.h"
-#include "processor/ControlCurves.h"
+#include "modulation/DebugLog.h"
+#include "modulation/ControlCurves.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "engine/MagnetEngine.h"
 #include "engine/PreFilter.h"
 #include "engine/SubOscNode.h"
-#include "processor/DebugLog.h"
+#include "modulation/DebugLog.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 
 #include "processor/VeskProcessor.h"
 
-#include "processor/DebugLog.h"
-#include "processor/ModTargets.h"
+#include "modulation/DebugLog.h"
+#include "modulation/ModTargets.h"
 #include "engine/BufferOscNode.h"
 #include "engine/ExtraOscNode.h"
 #include "engine/SynthVoice.h"

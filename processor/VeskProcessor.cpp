@@ -1,7 +1,7 @@
 #include "processor/VeskProcessor.h"
 
 #include "editor/VeskEditor.h"
-#include "processor/DebugLog.h"
+#include "modulation/DebugLog.h"
 #include "processor/ParameterLayout.h"
 #include "style/StartupFiles.h"
 

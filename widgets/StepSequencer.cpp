@@ -1,7 +1,7 @@
 #include "widgets/StepSequencer.h"
 
-#include "processor/DebugLog.h"
-#include "processor/ModulatedParam.h"
+#include "modulation/DebugLog.h"
+#include "modulation/ModulatedParam.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "bench/patches/ReferencePatches.h"
 
-#include "processor/ModTargets.h"
+#include "modulation/ModTargets.h"
 #include "processor/VeskProcessor.h"
 
 namespace vesk::patches

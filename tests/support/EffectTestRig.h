@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/ModRouter.h"
-#include "processor/ModTargets.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ModTargets.h"
+#include "modulation/ParamRegistry.h"
 
 #include <atomic>
 #include <deque>

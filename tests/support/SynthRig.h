@@ -8,8 +8,8 @@
 #include "engine/PreFilter.h"
 #include "engine/Synth.h"
 #include "engine/SynthVoice.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 #include "processor/VeskProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/DebugLog.h"
+#include "modulation/DebugLog.h"
 
 #include "support/TestSupport.h"
 

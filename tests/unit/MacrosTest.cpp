@@ -1,7 +1,7 @@
 #include "support/RenderSupport.h"
 #include "support/TestSupport.h"
 
-#include "processor/ModTargets.h"
+#include "modulation/ModTargets.h"
 #include "processor/VeskProcessor.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/MagnetEchoes.h"
 #include "tests/support/ParameterTreeHost.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 #include "unit/MagnetEngineSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "engine/MagnetEngine.h"
 #include "engine/TableOscillator.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 #include "tests/support/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/MagnetEngine.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <gtest/gtest.h>
 

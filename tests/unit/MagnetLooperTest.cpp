@@ -3,7 +3,7 @@
 // block and step by step), scrubbing, retriggering and malformed loop points.
 #include "engine/MagnetEngine.h"
 #include "engine/SynthVoice.h"
-#include "processor/DebugLog.h"
+#include "modulation/DebugLog.h"
 #include "support/RenderSupport.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"

@@ -4,8 +4,8 @@
 #include "engine/MagnetEngine.h"
 #include "engine/SubOscNode.h"
 #include "engine/SynthVoice.h"
-#include "processor/MacroTypes.h"
-#include "processor/ModTargets.h"
+#include "modulation/MacroTypes.h"
+#include "modulation/ModTargets.h"
 #include "processor/VeskProcessor.h"
 
 using vesk::test::ProcessorTest;

@@ -1,6 +1,6 @@
 #include "tests/support/ParameterTreeHost.h"
-#include "processor/ModRouter.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ParamRegistry.h"
 #include "unit/MagnetEngineSupport.h"
 
 #include <gtest/gtest.h>

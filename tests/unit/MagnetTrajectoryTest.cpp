@@ -1,6 +1,6 @@
 #include "engine/MagnetEngine.h"
 #include "engine/MagnetTrajectories.h"
-#include "processor/ControlCurves.h"
+#include "modulation/ControlCurves.h"
 #include "processor/VeskProcessor.h"
 #include "tests/support/EngineParams.h"
 #include "tests/support/RenderSupport.h"

@@ -1,4 +1,4 @@
-#include "processor/ModRouter.h"
+#include "modulation/ModRouter.h"
 
 #include <gtest/gtest.h>
 

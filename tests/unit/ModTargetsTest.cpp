@@ -1,7 +1,7 @@
 #include "tests/support/ParameterTreeHost.h"
-#include "processor/MacroTypes.h"
-#include "processor/ModRouter.h"
-#include "processor/ModTargets.h"
+#include "modulation/MacroTypes.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ModTargets.h"
 #include "processor/ParameterLayout.h"
 
 #include <gtest/gtest.h>

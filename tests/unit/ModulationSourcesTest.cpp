@@ -1,11 +1,11 @@
 // The processor's LFO and step-sequencer sources rendered on their own
 // against a router and registry-style records.
-#include "engine/Waveforms.h"
-#include "processor/ControlCurves.h"
-#include "processor/LfoEngine.h"
-#include "processor/ModRouter.h"
-#include "processor/ModulatedParam.h"
-#include "processor/StepSeqSource.h"
+#include "modulation/Waveforms.h"
+#include "modulation/ControlCurves.h"
+#include "modulation/LfoEngine.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ModulatedParam.h"
+#include "modulation/StepSeqSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/MotionLane.h"
+#include "modulation/MotionLane.h"
 
 #include <gtest/gtest.h>
 

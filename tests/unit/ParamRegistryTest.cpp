@@ -1,5 +1,5 @@
 #include "tests/support/ParameterTreeHost.h"
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 #include "processor/ParameterLayout.h"
 
 #include <gtest/gtest.h>

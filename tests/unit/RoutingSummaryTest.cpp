@@ -1,7 +1,7 @@
 // The routing table's summary the audio block keeps between table changes,
 // and what the processor derives from it.
-#include "processor/ModTargets.h"
-#include "processor/RoutingSummary.h"
+#include "modulation/ModTargets.h"
+#include "modulation/RoutingSummary.h"
 #include "processor/VeskProcessor.h"
 #include "support/TestSupport.h"
 

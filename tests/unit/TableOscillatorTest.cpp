@@ -1,8 +1,8 @@
 #include "engine/BufferOscNode.h"
 #include "engine/LookupTables.h"
 #include "engine/TableOscillator.h"
-#include "processor/ModRouter.h"
-#include "processor/ModulatedParam.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ModulatedParam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "engine/Noise.h"
-#include "engine/Waveforms.h"
+#include "modulation/Waveforms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/RoutingSummary.h"
+#include "modulation/RoutingSummary.h"
 
 bool RoutingSummary::refresh(const ModRouter& router) noexcept
 {

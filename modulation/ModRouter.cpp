@@ -1,6 +1,6 @@
-#include "processor/ModRouter.h"
+#include "modulation/ModRouter.h"
 
-#include "processor/DebugLog.h"
+#include "modulation/DebugLog.h"
 
 #include <algorithm>
 #include <iterator>

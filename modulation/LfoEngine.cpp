@@ -1,9 +1,9 @@
-#include "processor/LfoEngine.h"
+#include "modulation/LfoEngine.h"
 
-#include "engine/Waveforms.h"
-#include "processor/ControlCurves.h"
-#include "processor/ModRouter.h"
-#include "processor/ModulatedParam.h"
+#include "modulation/Waveforms.h"
+#include "modulation/ControlCurves.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ModulatedParam.h"
 
 #include <algorithm>
 #include <chrono>

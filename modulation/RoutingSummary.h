@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ModRouter.h"
+#include "modulation/ModRouter.h"
 
 #include <cstdint>
 

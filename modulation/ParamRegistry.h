@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/ModTargets.h"
-#include "processor/ModulatedParam.h"
+#include "modulation/ModTargets.h"
+#include "modulation/ModulatedParam.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "processor/ParamRegistry.h"
+#include "modulation/ParamRegistry.h"
 
 #include <algorithm>
 #include <iterator>

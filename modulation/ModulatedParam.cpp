@@ -1,4 +1,4 @@
-#include "processor/ModulatedParam.h"
+#include "modulation/ModulatedParam.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/Waveforms.h"
+#include "modulation/Waveforms.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "processor/StepSeqSource.h"
+#include "modulation/StepSeqSource.h"
 
-#include "processor/ControlCurves.h"
-#include "processor/LfoEngine.h"
-#include "processor/ModRouter.h"
-#include "processor/ModulatedParam.h"
+#include "modulation/ControlCurves.h"
+#include "modulation/LfoEngine.h"
+#include "modulation/ModRouter.h"
+#include "modulation/ModulatedParam.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "processor/DisplaySnapshotBuffer.h"
+#include "modulation/DisplaySnapshotBuffer.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "processor/ModTargets.h"
+#include "modulation/ModTargets.h"
 
 #include <algorithm>
 #include <iterator>
