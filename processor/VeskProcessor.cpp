@@ -75,5 +75,6 @@ bool VeskProcessor::hasEditor() const { return true; }
 int VeskProcessor::getNumPrograms() { return 1; }
 int VeskProcessor::getCurrentProgram() { return 0; }
 void VeskProcessor::setCurrentProgram(int) {}
-const juce::String VeskProcessor::getProgramName(int) { return {}; }
+// Hosts and validators expect every published program to carry a name.
+const juce::String VeskProcessor::getProgramName(int index) { return index == 0 ? "Default" : juce::String(); }
 void VeskProcessor::changeProgramName(int, const juce::String&) {}

@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -171,6 +173,48 @@ TEST_F(HostedVst3, HostSeesTheLayoutThenTheWrappersParameters)
                                        + juce::String(index % controllerNumbers)) << i;
         EXPECT_FALSE(p->isAutomatable()) << i;
     }
+}
+
+namespace
+{
+// Reaches the plug-in's own VST3 component, as a validator does.
+struct ComponentGrabber : juce::ExtensionsVisitor
+{
+    void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+    Steinberg::Vst::IComponent* component = nullptr;
+};
+
+juce::String toJuceString(const Steinberg::Vst::String128 text)
+{
+    juce::String out;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        out += juce::String::charToString((juce::juce_wchar) text[i]);
+    return out;
+}
+} // namespace
+
+// The one program is published in a program list, under a name.
+TEST_F(HostedVst3, ProgramListNamesItsOneProgram)
+{
+    juce::String error;
+    auto instance = load(error);
+    ASSERT_NE(instance, nullptr) << error;
+    ComponentGrabber grabber;
+    instance->getExtensions(grabber);
+    ASSERT_NE(grabber.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ(grabber.component->queryInterface(Steinberg::Vst::IUnitInfo::iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE(units, nullptr);
+
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ(units->getProgramListInfo(0, list), Steinberg::kResultOk);
+    EXPECT_EQ(list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ(units->getProgramName(list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ(toJuceString(name), "Default");
+    units->release();
 }
 
 // The Cycle Skip control's own mapping reaches the host: the host's value

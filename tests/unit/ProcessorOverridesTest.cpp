@@ -14,7 +14,7 @@ TEST_F(ProcessorTest, OverridesReportWhatHostsExpect)
     EXPECT_TRUE(processor->hasEditor());
     EXPECT_EQ(processor->getNumPrograms(), 1);
     EXPECT_EQ(processor->getCurrentProgram(), 0);
-    EXPECT_TRUE(processor->getProgramName(0).isEmpty());
+    EXPECT_EQ(processor->getProgramName(0), "Default");
     EXPECT_TRUE(processor->getProgramName(5).isEmpty());
 }
 
