@@ -28,6 +28,17 @@ constexpr const char* kDynamicsBases[] = {
     "magShape", "magResolution", "magFx", "magUnfold", "magBend", "magDelay", "magFeedback",
 };
 
+// The save goes by what the parameters say as well as by the records: the
+// records follow their "_exists" parameters only at the next audio block, and
+// a state saved before it must not lose magnets switched on meanwhile.
+bool savedAsPresent(VeskProcessor& p, int magnet)
+{
+    if (p.magnets[magnet].exists)
+        return true;
+    const auto* raw = p.parameters.getRawParameterValue("mag" + juce::String(magnet) + "_exists");
+    return raw != nullptr && raw->load(std::memory_order_relaxed) > 0.5f;
+}
+
 constexpr const char* kStalePrefixes[] = {
     "mag", "mod_", "stepVal_", "lfoSync_", "lfoBeatMult_", "looper", "posMod", "eoShape", "eoOctave",
 };
@@ -200,7 +211,7 @@ void VeskProcessor::clearAbsentMagnets(juce::ValueTree& tree)
 {
     for (int i = 0; i < kNumMagnets; ++i)
     {
-        if (magnets[i].exists)
+        if (savedAsPresent(*this, i))
             continue;
 
         const juce::String prefix = "mag" + str(i) + "_";
@@ -285,7 +296,7 @@ juce::ValueTree VeskProcessor::getFullState()
     for (int i = 0; i < kNumMagnets; ++i)
     {
         const auto& m = magnets[i];
-        if (!m.exists)
+        if (!savedAsPresent(*this, i))
             continue;
         for (auto* base : kDynamicsBases)
         {
@@ -293,6 +304,10 @@ juce::ValueTree VeskProcessor::getFullState()
             if (auto* raw = parameters.getRawParameterValue(id))
                 setParamChildValue(tree, id, raw->load(relaxed));
         }
+        // A magnet the audio block has not placed yet has no live position;
+        // its position parameters stand as they are.
+        if (!m.exists)
+            continue;
         const juce::String prefix = "mag" + str(i) + "_";
         setParamChildValue(tree, prefix + "posX", m.posX);
         setParamChildValue(tree, prefix + "posY", m.posY);

@@ -1,8 +1,10 @@
+#include "bench/patches/ReferencePatches.h"
 #include "processor/VeskProcessor.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace vesk::test;
 
@@ -122,6 +124,30 @@ TEST_F(StateTest, AbsentMagnetsAreSavedAtTheirDefaults)
     placeMagnet(p(), 4, 0.9f, 0.5f);
     tree = p().getFullState();
     EXPECT_NEAR((float) childWithId(tree, "magForce4").getProperty("value"), -1.0f, 1e-6f);
+}
+
+// Magnets switched on through their parameters are saved as present even
+// before an audio block has brought the magnet records up to date.
+TEST_F(StateTest, MagnetsSwitchedOnByParametersSurviveASaveBeforeTheNextBlock)
+{
+    const auto* rich = vesk::patches::findReferencePatch("rich");
+    ASSERT_NE(rich, nullptr);
+    ASSERT_TRUE(vesk::patches::applyReferencePatch(p(), *rich, 48000.0, 512).isEmpty());
+    const auto blob = saveBlob(p());
+
+    auto fresh = makeProcessor();
+    loadBlob(*fresh, blob);
+    int checked = 0;
+    for (const auto& setting : rich->settings)
+        for (const char* base : { "magForce", "magShape", "magPolarity", "magSize", "magSpeed" })
+            if (setting.id.startsWith(base) && setting.id.substring((int) std::strlen(base)).containsOnly("0123456789"))
+            {
+                EXPECT_NEAR(rawParam(*fresh, setting.id), setting.value, 1e-4f) << setting.id;
+                ++checked;
+            }
+    EXPECT_EQ(checked, 5 * 8);
+    for (int m = 0; m < 8; ++m)
+        EXPECT_TRUE(fresh->magnets[m].exists) << m;
 }
 
 TEST_F(StateTest, StaleRootKeysAreNotCarriedForward)
