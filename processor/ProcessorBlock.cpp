@@ -160,7 +160,62 @@ void VeskProcessor::readTransport(bool& hasPosition, juce::AudioPlayHead::Positi
         }
 }
 
-void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void VeskProcessor::holdRestoreNotes(const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto meta : midi)
+    {
+        const auto m = meta.getMessage();
+        if (m.isNoteOn(false))
+        {
+            if (heldRestoreNoteCount < kMaxHeldRestoreNotes)
+            {
+                auto& e = heldRestoreNotes[heldRestoreNoteCount++];
+                e.bytes[0] = meta.data[0];
+                e.bytes[1] = meta.data[1];
+                e.bytes[2] = meta.data[2];
+            }
+        }
+        else if (m.isNoteOff(true))
+        {
+            // A note released before it could sound is not started at all;
+            // the release of a note from before the restore is kept.
+            int32_t kept = 0;
+            bool cancelled = false;
+            for (int32_t i = 0; i < heldRestoreNoteCount; ++i)
+            {
+                const auto& e = heldRestoreNotes[i];
+                const bool heldOn = (e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] != 0;
+                if (heldOn && e.bytes[1] == m.getNoteNumber() && (e.bytes[0] & 0x0f) + 1 == m.getChannel())
+                {
+                    cancelled = true;
+                    continue;
+                }
+                heldRestoreNotes[kept++] = e;
+            }
+            heldRestoreNoteCount = kept;
+            if (!cancelled && heldRestoreNoteCount < kMaxHeldRestoreNotes)
+            {
+                auto& e = heldRestoreNotes[heldRestoreNoteCount++];
+                e.bytes[0] = (juce::uint8) (0x80 | (m.getChannel() - 1));
+                e.bytes[1] = (juce::uint8) m.getNoteNumber();
+                e.bytes[2] = 0;
+            }
+        }
+    }
+}
+
+juce::MidiBuffer& VeskProcessor::withHeldRestoreNotes(const juce::MidiBuffer& midi)
+{
+    restoreMidi.clear();
+    for (int32_t i = 0; i < heldRestoreNoteCount; ++i)
+        restoreMidi.addEvent(heldRestoreNotes[i].bytes, 3, 0);
+    heldRestoreNoteCount = 0;
+    for (const auto meta : midi)
+        restoreMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+    return restoreMidi;
+}
+
+void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
     const int n = buffer.getNumSamples();
     const double rate = getSampleRate() > 0.0 ? getSampleRate() : currentSampleRate;
@@ -196,10 +251,12 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (restoreMuteBlocks.load(std::memory_order_relaxed) > 0)
     {
         restoreMuteBlocks.fetch_sub(1, std::memory_order_relaxed);
-        midi.clear();
+        holdRestoreNotes(hostMidi);
+        hostMidi.clear();
         cpuMeter.endBlock();
         return;
     }
+    juce::MidiBuffer& midi = heldRestoreNoteCount > 0 ? withHeldRestoreNotes(hostMidi) : hostMidi;
 
     // 4-6. Options, magnet switches, macros.
     refreshOptionMirrors();
@@ -414,6 +471,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     // 21. The instrument produces no MIDI.
     midi.clear();
+    hostMidi.clear();
 
     // 22. Host tempo for the next block.
     if (hasPosition)

@@ -220,6 +220,19 @@ public:
 
     std::atomic<bool> stateRestored { false };
     std::atomic<int32_t> restoreMuteBlocks { 0 };
+    // Note-ons and note-offs that arrive in the silent blocks after a restore,
+    // in their order, played from the first block that sounds. Fixed storage;
+    // only the audio thread touches it.
+    static constexpr int kMaxHeldRestoreNotes = 256;
+    struct HeldNoteEvent
+    {
+        juce::uint8 bytes[3];
+    };
+    HeldNoteEvent heldRestoreNotes[kMaxHeldRestoreNotes] = {};
+    int32_t heldRestoreNoteCount = 0;
+    // The first sounding block's MIDI with the held notes ahead of its own,
+    // sized by prepareToPlay.
+    juce::MidiBuffer restoreMidi;
     std::atomic<bool> clusterViewEnabled { true };
     std::atomic<bool> fullVoiceDisplay { false };
     float magnetSpeedScale = 1.0f;
@@ -283,6 +296,8 @@ public:
     // source s's row sample by sample.
     uint64_t sourceRowReaders() const noexcept;
     void processMono(juce::MidiBuffer& midi, int numSamples);
+    void holdRestoreNotes(const juce::MidiBuffer& midi) noexcept;
+    juce::MidiBuffer& withHeldRestoreNotes(const juce::MidiBuffer& midi);
     void copyExtraOscSettings();
     void moveMagnets(int numSamples, bool actionOn);
     void runMagnetInteraction(int numSamples);

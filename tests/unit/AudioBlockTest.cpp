@@ -1,7 +1,10 @@
 // The audio block of the real processor, rendered offline.
+#include "engine/SynthVoice.h"
 #include "support/RenderSupport.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
+
+#include <algorithm>
 
 using vesk::test::setParam;
 
@@ -142,7 +145,7 @@ TEST_F(ProcessorTest, ScopeRingWrapsAround)
     EXPECT_EQ(processor->scopeWritePos.load(), 8);
 }
 
-TEST_F(ProcessorTest, BlocksAfterARestoreAreSilentAndDropTheirNotes)
+TEST_F(ProcessorTest, BlocksAfterARestoreAreSilentAndHoldTheirNotes)
 {
     processor = makeProcessor();
     processor->prepareToPlay(44100.0, 512);
@@ -151,13 +154,23 @@ TEST_F(ProcessorTest, BlocksAfterARestoreAreSilentAndDropTheirNotes)
     processor->setStateInformation(state.getData(), (int) state.getSize());
     ASSERT_EQ(processor->restoreMuteBlocks.load(), 4);
 
-    // A note in each of the four muted blocks is never played.
+    // A note in each of the four muted blocks sounds only once they are over.
     std::vector<NoteEvent> events;
     for (int b = 0; b < 4; ++b)
         events.push_back({ b * 512 + 10, 60 + b, true });
-    const auto out = renderProcessor(*processor, 512 * 12, 512, events);
-    EXPECT_EQ(vesk::test::peak(out.left), 0.0f);
+    const auto muted = renderProcessor(*processor, 512 * 4, 512, events);
+    EXPECT_EQ(vesk::test::peak(muted.left), 0.0f);
     EXPECT_EQ(processor->restoreMuteBlocks.load(), 0);
+    for (auto* v : processor->voices)
+        EXPECT_FALSE(v != nullptr && v->isVoiceActive()) << v->voiceIndex;
+
+    renderProcessor(*processor, 512, 512, {});
+    std::vector<int> playing;
+    for (auto* v : processor->voices)
+        if (v != nullptr && !v->isDisplayVoice && v->isVoiceActive())
+            playing.push_back(v->getCurrentlyPlayingNote());
+    std::sort(playing.begin(), playing.end());
+    EXPECT_EQ(playing, (std::vector<int> { 60, 61, 62, 63 }));
 }
 
 TEST_F(ProcessorTest, LongHostBlocksRenderLikeShortOnes)

@@ -1,8 +1,11 @@
 #include "bench/patches/ReferencePatches.h"
 #include "processor/VeskProcessor.h"
+#include "engine/SynthVoice.h"
+#include "support/RenderSupport.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -249,6 +252,61 @@ TEST_F(StateTest, FourSilentBlocksFollowARestore)
         EXPECT_TRUE(midi.isEmpty()) << block;
     }
     EXPECT_EQ(p().restoreMuteBlocks.load(), 0);
+}
+
+// Notes that arrive while the blocks after a restore stay silent are played
+// from the first block that sounds, as if they had arrived there; a note
+// released within the silent blocks is not started at all.
+TEST_F(StateTest, NotesOfTheSilentBlocksAfterARestoreStartAtTheFirstSoundingBlock)
+{
+    constexpr int block = 256;
+    constexpr int silent = VeskProcessor::kRestoreMuteBlocks * block;
+    fillRichState(p(), 0);
+    const auto blob = saveBlob(p());
+    struct Case
+    {
+        const char* name;
+        std::vector<NoteEvent> held; // all within the silent blocks
+        std::vector<int> sounding;   // notes expected to start at the first sounding block, in order
+    };
+    const Case cases[] = {
+        { "chord", { { 10, 60, true }, { 300, 64, true }, { 700, 67, true } }, { 60, 64, 67 } },
+        { "one released early", { { 10, 60, true }, { 20, 64, true }, { 600, 60, false } }, { 64 } },
+        { "released then pressed again", { { 10, 62, true }, { 40, 62, false }, { 900, 62, true } }, { 62 } },
+        { "all released", { { 0, 60, true }, { 500, 60, false } }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<NoteEvent> late;
+        for (int note : c.sounding)
+            late.push_back({ silent, note, true });
+        Render out[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            auto fresh = makeProcessor();
+            fresh->prepareToPlay(48000.0, block);
+            loadBlob(*fresh, blob);
+            out[k] = renderProcessor(*fresh, silent + 8 * block, block, k == 0 ? c.held : late);
+
+            std::vector<int> playing;
+            for (auto* v : fresh->voices)
+                if (v != nullptr && !v->isDisplayVoice && v->isVoiceActive() && v->isKeyDown())
+                    playing.push_back(v->getCurrentlyPlayingNote());
+            std::sort(playing.begin(), playing.end());
+            playing.erase(std::unique(playing.begin(), playing.end()), playing.end());
+            auto expected = c.sounding;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(playing, expected);
+        }
+        EXPECT_EQ(peak(out[0].left, 0, (size_t) silent), 0.0f);
+        EXPECT_EQ(peak(out[0].left) > 1e-3f, !c.sounding.empty());
+        for (size_t i = 0; i < out[0].left.size(); ++i)
+        {
+            ASSERT_NEAR(out[0].left[i], out[1].left[i], 1e-6f) << i;
+            ASSERT_NEAR(out[0].right[i], out[1].right[i], 1e-6f) << i;
+        }
+    }
 }
 
 TEST_F(StateTest, AnEmptyModuleOrderKeepsThePreviousOne)
