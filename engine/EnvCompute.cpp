@@ -204,6 +204,8 @@ void EnvCompute::process(float*, int numSamples)
     float* row1 = router != nullptr ? router->sourceBuffers[ModRouter::env1] : nullptr;
     float* row2 = router != nullptr ? router->sourceBuffers[ModRouter::env2] : nullptr;
 
+    env1IdleFrom = env1.isIdle() ? start : bufferSize;
+
     float e = 0.0f, f = 0.0f, d = 0.0f, c = 0.0f;
     if (n > 0 && !perSample && !(holdLevel > 0.001f) && steady(env1) && steady(env2))
     {
@@ -232,6 +234,8 @@ void EnvCompute::process(float*, int numSamples)
             }
 
             e = env1.step(p1);
+            if (env1IdleFrom == bufferSize && env1.isIdle())
+                env1IdleFrom = p;
             f = env2.step(p2);
             d = e * settings1.depth.value * depthFactor;
             c = f * settings2.depth.value * depthFactor;

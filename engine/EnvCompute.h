@@ -34,6 +34,10 @@ public:
     float* extraLevel[numExtra] {};
     float* extraOut[numExtra] {};
     AdsrEnvelope env1, env2;
+    // Block position from which envelope 1 stands idle in the latest call
+    // (bufferSize while it has not ended), so a reader after this node sees
+    // the stage each sample had rather than the one at the end of the call.
+    int32_t env1IdleFrom = bufferSize;
 
     void process(float* buffer, int numSamples) override;
     void prepare(double sampleRate, int maxBlockSize) override;

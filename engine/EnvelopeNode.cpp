@@ -42,6 +42,8 @@ void EnvelopeNode::run(float* left, float* right, int numSamples) noexcept
     const int start = std::clamp(static_cast<int>(sampleOffset), 0, bufferSize);
     const int n = std::max(0, numSamples);
 
+    const int idleAt = idleFrom != nullptr ? static_cast<int>(*idleFrom) : 0;
+
     NodeSetting depth;
     depth.readBlock(registry != nullptr ? &registry->envDepth : nullptr, 1.0f);
 
@@ -57,7 +59,9 @@ void EnvelopeNode::run(float* left, float* right, int numSamples) noexcept
         if (!std::isfinite(g))
             g = 0.0f;
 
-        if (!fading && (envelope == nullptr || envelope->stage == AdsrEnvelope::idle))
+        // The envelope was stepped through the whole sub-block before this
+        // node runs: it counts as idle only from the sample where it ended.
+        if (!fading && (envelope == nullptr || (envelope->stage == AdsrEnvelope::idle && start + i >= idleAt)))
         {
             fadeGain = g;
             fading = true;

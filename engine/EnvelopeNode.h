@@ -20,6 +20,9 @@ public:
     ParamRegistry* registry = nullptr;
     const float* levelBuffer = nullptr;      // the voice's env1Level (2048 samples)
     const AdsrEnvelope* envelope = nullptr;  // envelope 1 of the voice's EnvCompute
+    // Block position from which envelope 1 is idle in this sub-block, written
+    // by the EnvCompute that stepped it; null: the stage holds for every sample.
+    const int32_t* idleFrom = nullptr;
     float fadeGain = 0.0f;
     bool fading = false;
     // Block position of this call's first sample: levelBuffer is read at

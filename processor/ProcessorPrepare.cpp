@@ -266,7 +266,10 @@ void VeskProcessor::bindVoice(SynthVoice& v, double sampleRate)
         envelope->registry = &paramRegistry;
         envelope->levelBuffer = v.env1Level;
         if (env != nullptr)
+        {
             envelope->envelope = &env->env1;
+            envelope->idleFrom = &env->env1IdleFrom;
+        }
     }
 
     if (auto* filter = dynamic_cast<FilterNode*>(v.chain.getNode(10)))

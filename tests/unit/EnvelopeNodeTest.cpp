@@ -1,6 +1,9 @@
 #include "engine/EnvelopeNode.h"
 
 #include "support/EngineParams.h"
+#include "support/RenderSupport.h"
+#include "support/StateSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,12 @@
 #include <vector>
 
 using vesk::test::EngineParams;
+using vesk::test::NoteEvent;
+using vesk::test::ProcessorTest;
+using vesk::test::allFinite;
+using vesk::test::peak;
+using vesk::test::renderProcessor;
+using vesk::test::setParam;
 
 namespace
 {
@@ -144,5 +153,40 @@ TEST(EnvelopeNode, ModulatedDepthReadAtBlockPosition)
         const float expected = offset >= 1024 ? 0.8f : 0.0f;
         EXPECT_FLOAT_EQ(buffer[0], expected) << offset;
         EXPECT_FLOAT_EQ(buffer[255], expected) << offset;
+    }
+}
+
+// Through the real processor: a note's release tail does not depend on how
+// the host cuts the audio into blocks, however the envelope's end falls
+// within the voice's sub-blocks.
+TEST_F(ProcessorTest, ReleaseTailIsTheSameAtEveryHostBlockSize)
+{
+    const std::vector<NoteEvent> events = { { 700, 57, true }, { 9000, 57, false } };
+    constexpr int total = 48000;
+    auto renderWith = [&](int blockSize) {
+        auto p = makeProcessor();
+        setParam(*p, "oscShape", 1.0f);
+        setParam(*p, "release", 0.15f);
+        p->prepareToPlay(48000.0, blockSize);
+        return renderProcessor(*p, total, blockSize, events);
+    };
+    const auto reference = renderWith(64);
+    ASSERT_TRUE(allFinite(reference.left));
+    ASSERT_GT(peak(reference.left, 9000, 9600), 1e-2f); // the release is audible
+    size_t tailEnd = 0;
+    for (size_t i = 0; i < reference.left.size(); ++i)
+        if (std::abs(reference.left[i]) > 1e-6f)
+            tailEnd = i;
+    ASSERT_GT(tailEnd, (size_t) 9000 + 6000); // most of the 150 ms release is heard
+    ASSERT_LT(tailEnd, (size_t) total - 4800);
+
+    for (int blockSize : { 300, 512, 1000, 2048 })
+    {
+        const auto out = renderWith(blockSize);
+        for (size_t i = 0; i < out.left.size(); ++i)
+        {
+            ASSERT_NEAR(out.left[i], reference.left[i], 1e-5f) << "block " << blockSize << " sample " << i;
+            ASSERT_NEAR(out.right[i], reference.right[i], 1e-5f) << "block " << blockSize << " sample " << i;
+        }
     }
 }
