@@ -440,7 +440,10 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         // 16. Voices.
         synth.updateLayerVoices();
         modRouter.blockSize = n;
-        synth.renderNextBlock(buffer, midi, 0, n);
+        if (monoActionCount > 0)
+            renderSynthWithMonoActions(buffer, midi, n);
+        else
+            synth.renderNextBlock(buffer, midi, 0, n);
         if (voiceProfilingMirror)
             for (int i = 1; i < numVoices; ++i)
                 if (voices[i] != nullptr && voices[i]->isVoiceActive())
@@ -471,6 +474,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     // 21. The instrument produces no MIDI.
     midi.clear();
+    monoActionCount = 0;
     hostMidi.clear();
 
     // 22. Host tempo for the next block.

@@ -2,6 +2,9 @@
 #include "processor/VeskProcessor.h"
 #include "engine/SynthVoice.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 bool switchOn(const std::atomic<float>* raw) noexcept
@@ -20,41 +23,60 @@ void removeNote(int32_t* notes, int32_t& count, int note) noexcept
 }
 } // namespace
 
+void VeskProcessor::applyMonoAction(const MonoAction& action) noexcept
+{
+    // The voice that plays the held notes is not known before the synthesiser
+    // picks it, so the glide settings go to every voice; only the voices still
+    // holding their key take a legato pitch change.
+    for (auto* v : voices)
+        if (v != nullptr)
+        {
+            v->glideTime = action.glideTime;
+            v->glideOn = action.glideOn;
+        }
+    if (action.legatoNote < 0)
+        return;
+    const float hz = (float) juce::MidiMessage::getMidiNoteInHertz(action.legatoNote, 440.0);
+    for (auto* v : voices)
+        if (v != nullptr && v->isVoiceActive() && v->isKeyDown())
+            v->noteHz = hz;
+}
+
 void VeskProcessor::processMono(juce::MidiBuffer& midi, int)
 {
+    monoActionCount = 0;
     const bool mono = switchOn(monoSwitchRaw[0]);
     const bool glideMode = switchOn(monoSwitchRaw[1]);
     const bool retrigger = switchOn(monoSwitchRaw[2]);
     ModulatedParam* glideRecord = paramRegistry.findByName("glideTime");
     const float glide = glideRecord != nullptr ? glideRecord->getBlockValue() : 0.0f;
 
-    // The voice that plays the held notes is not known before the synthesiser
-    // picks it, so the glide settings go to every voice; only the voices still
-    // holding their key take a legato pitch change.
-    auto setGlide = [this](float time, bool on) {
-        for (auto* v : voices)
-            if (v != nullptr)
-            {
-                v->glideTime = time;
-                v->glideOn = on;
-            }
-    };
-    auto glideHeldVoicesTo = [this](int note) {
-        const float hz = (float) juce::MidiMessage::getMidiNoteInHertz(note, 440.0);
-        for (auto* v : voices)
-            if (v != nullptr && v->isVoiceActive() && v->isKeyDown())
-                v->noteHz = hz;
-    };
-
     if (!mono)
     {
         if (monoHeldCount > 0)
         {
             monoHeldCount = 0;
-            setGlide(0.0f, false);
+            applyMonoAction({ 0, 0, 0.0f, false, -1 });
         }
         return;
     }
+
+    // The voices take each action where it falls in the block (the voice
+    // render is split there), so a note started earlier in the same block is
+    // sounding when a legato change reaches it. Beyond the fixed storage an
+    // action takes effect at once.
+    int32_t eventCount = 0;
+    auto act = [this, &eventCount](int pos, float time, bool on, int legatoNote) {
+        const MonoAction action { pos, eventCount, time, on, legatoNote };
+        if (monoActionCount < kMaxMonoActions)
+            monoActions[monoActionCount++] = action;
+        else
+            applyMonoAction(action);
+    };
+    auto add = [this, &eventCount](const juce::MidiMessage& m, int pos) {
+        monoMidi.addEvent(m, pos);
+        ++eventCount;
+    };
 
     monoMidi.clear();
     for (const auto meta : midi)
@@ -72,29 +94,27 @@ void VeskProcessor::processMono(juce::MidiBuffer& midi, int)
 
             if (wasHeld && !retrigger)
             {
-                setGlide(glide, true);
-                glideHeldVoicesTo(note);
+                act(pos, glide, true, note);
                 continue;
             }
-            setGlide(glide, glideMode || wasHeld);
+            act(pos, glide, glideMode || wasHeld, -1);
             if (wasHeld && monoHeldCount >= 2)
-                monoMidi.addEvent(juce::MidiMessage::noteOff(m.getChannel(), monoHeldNotes[monoHeldCount - 2]), pos);
-            monoMidi.addEvent(m, pos);
+                add(juce::MidiMessage::noteOff(m.getChannel(), monoHeldNotes[monoHeldCount - 2]), pos);
+            add(m, pos);
         }
         else if (m.isNoteOff(true))
         {
             removeNote(monoHeldNotes, monoHeldCount, m.getNoteNumber());
             if (monoHeldCount > 0)
             {
-                setGlide(glide, true);
-                glideHeldVoicesTo(monoHeldNotes[monoHeldCount - 1]);
+                act(pos, glide, true, monoHeldNotes[monoHeldCount - 1]);
                 continue;
             }
-            monoMidi.addEvent(m, pos);
+            add(m, pos);
         }
         else
         {
-            monoMidi.addEvent(m, pos);
+            add(m, pos);
         }
     }
 
@@ -103,4 +123,31 @@ void VeskProcessor::processMono(juce::MidiBuffer& midi, int)
     midi.clear();
     for (const auto meta : monoMidi)
         midi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+}
+
+void VeskProcessor::renderSynthWithMonoActions(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                               int numSamples)
+{
+    // Each stretch gets only its own events: the framework's render handles
+    // every event of its buffer, also those past the stretch's end.
+    auto next = midi.cbegin();
+    int32_t handed = 0;
+    int from = 0;
+    auto renderUpTo = [&](int to, int32_t eventLimit) {
+        monoSegmentMidi.clear();
+        for (; next != midi.cend() && handed < eventLimit; ++next, ++handed)
+        {
+            const auto meta = *next;
+            monoSegmentMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+        }
+        synth.renderNextBlock(buffer, monoSegmentMidi, from, to - from);
+        from = to;
+    };
+    for (int32_t k = 0; k < monoActionCount; ++k)
+    {
+        const auto& action = monoActions[k];
+        renderUpTo(std::clamp((int) action.position, from, numSamples), action.eventIndex);
+        applyMonoAction(action);
+    }
+    renderUpTo(numSamples, std::numeric_limits<int32_t>::max());
 }

@@ -158,6 +158,7 @@ void VeskProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     frictionRaw = parameters.getRawParameterValue("actionFriction");
     chunkMidi.ensureSize(8192);
     monoMidi.ensureSize(8192);
+    monoSegmentMidi.ensureSize(8192);
     restoreMidi.ensureSize(8192);
     for (int i = 0; i < 3; ++i)
         monoSwitchRaw[i] = parameters.getRawParameterValue(kMonoSwitchIds[i]);

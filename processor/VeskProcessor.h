@@ -285,6 +285,24 @@ public:
     int32_t monoHeldCount = 0;
     // Rewrite target of mono mode, sized by prepareToPlay so the audio thread never grows it.
     juce::MidiBuffer monoMidi;
+    // What mono mode does to the voices (glide settings, a legato change of
+    // note), each taking effect at its own place in the block: at sample
+    // `position`, after the first `eventIndex` events of the rewritten MIDI.
+    // A voice started earlier in the same block is then already there to
+    // take a legato change. Fixed storage, filled and used by the audio block.
+    struct MonoAction
+    {
+        int32_t position;
+        int32_t eventIndex;
+        float glideTime;
+        bool glideOn;
+        int32_t legatoNote; // -1: the glide settings only
+    };
+    static constexpr int kMaxMonoActions = 512;
+    MonoAction monoActions[kMaxMonoActions] = {};
+    int32_t monoActionCount = 0;
+    // One stretch's share of the rewritten MIDI, sized by prepareToPlay.
+    juce::MidiBuffer monoSegmentMidi;
     // "monoEnabled", "glideMode", "monoRetrigger", bound by prepareToPlay.
     static constexpr const char* kMonoSwitchIds[3] = { "monoEnabled", "glideMode", "monoRetrigger" };
     const std::atomic<float>* monoSwitchRaw[3] = {};
@@ -296,6 +314,8 @@ public:
     // source s's row sample by sample.
     uint64_t sourceRowReaders() const noexcept;
     void processMono(juce::MidiBuffer& midi, int numSamples);
+    void applyMonoAction(const MonoAction& action) noexcept;
+    void renderSynthWithMonoActions(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
     void holdRestoreNotes(const juce::MidiBuffer& midi) noexcept;
     juce::MidiBuffer& withHeldRestoreNotes(const juce::MidiBuffer& midi);
     void copyExtraOscSettings();

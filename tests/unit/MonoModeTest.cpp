@@ -7,6 +7,8 @@
 using vesk::test::setParam;
 
 using vesk::test::ProcessorTest;
+using vesk::test::NoteEvent;
+using vesk::test::Render;
 using vesk::test::renderProcessor;
 
 namespace
@@ -116,4 +118,57 @@ TEST_F(ProcessorTest, WithoutTheMonoModuleNotesStayPolyphonic)
     renderProcessor(*processor, 4096, 512, { { 0, 64, true } });
     EXPECT_EQ(heldVoices(*processor).size(), 2 * layers);
     EXPECT_EQ(processor->monoHeldCount, 0);
+}
+
+// Legato notes that arrive within one block glide exactly as when each has a
+// block of its own: from the first note's pitch to the last held note's. The
+// same events are played in 512-sample blocks (all of them in the first
+// block) and in 64-sample blocks (each in a block of its own), and the pitch
+// tracks compared.
+TEST_F(ProcessorTest, MonoLegatoWithinOneBlockGlidesAsAcrossBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<NoteEvent> events;
+        int firstNote, lastNote;
+    };
+    const Case cases[] = {
+        { "up", { { 0, 60, true }, { 96, 64, true } }, 60, 64 },
+        { "down", { { 0, 64, true }, { 96, 60, true } }, 64, 60 },
+        { "three notes", { { 0, 60, true }, { 96, 64, true }, { 200, 67, true } }, 60, 67 },
+        { "top note released", { { 0, 60, true }, { 96, 67, true }, { 300, 67, false } }, 60, 60 },
+    };
+    constexpr int total = 144000;
+    auto pitchTrack = [](const Render& r) {
+        std::vector<double> hzTrack;
+        for (size_t from = 128; from + 2048 + 400 < r.left.size(); from += 6000)
+        {
+            const double period = vesk::test::estimatePeriod(r.left, from, 1024, 60, 400);
+            hzTrack.push_back(period > 0.0 ? 48000.0 / period : -1.0);
+        }
+        return hzTrack;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<double> tracks[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            auto p = makeProcessor();
+            setParam(*p, "oscShape", 1.0f);
+            setParam(*p, "monoEnabled", 1.0f);
+            setParam(*p, "monoRetrigger", 0.0f);
+            setParam(*p, "glideTime", 0.3f);
+            const int blockSize = k == 0 ? 512 : 64;
+            p->prepareToPlay(48000.0, blockSize);
+            p->monoShown.store(true);
+            tracks[k] = pitchTrack(renderProcessor(*p, total, blockSize, c.events));
+        }
+        ASSERT_EQ(tracks[0].size(), tracks[1].size());
+        for (size_t w = 0; w < tracks[0].size(); ++w)
+            EXPECT_NEAR(tracks[0][w], tracks[1][w], 0.01 * tracks[1][w]) << "window " << w;
+        EXPECT_NEAR(tracks[0].front(), hz(c.firstNote), 0.03 * hz(c.firstNote));
+        EXPECT_NEAR(tracks[0].back(), hz(c.lastNote), 0.02 * hz(c.lastNote));
+    }
 }
