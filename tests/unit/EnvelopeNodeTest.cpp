@@ -98,6 +98,30 @@ TEST(EnvelopeNode, FadeAfterEnvelopeEndsTakes220Samples)
     EXPECT_FLOAT_EQ(node.fadeGain, 1.0f);
 }
 
+// The envelope computer steps the envelope through the whole sub-block
+// first; the node takes it as ended only from the sample where it went idle.
+TEST(EnvelopeNode, EndFadeStartsWhereTheEnvelopeWentIdle)
+{
+    const std::vector<float> levels(2048, 0.5f);
+    AdsrEnvelope env; // idle at the end of the sub-block
+    const int32_t idleFrom = 1024 + 100;
+    EnvelopeNode node;
+    node.levelBuffer = levels.data();
+    node.envelope = &env;
+    node.idleFrom = &idleFrom;
+    node.noteOn(1.0f);
+
+    std::vector<float> buffer(300, 1.0f);
+    node.sampleOffset = 1024;
+    node.process(buffer.data(), 300);
+    EXPECT_FLOAT_EQ(buffer[0], 0.5f);
+    EXPECT_FLOAT_EQ(buffer[99], 0.5f);
+    EXPECT_FLOAT_EQ(buffer[100], 0.5f - 1.0f / 220.0f);
+    EXPECT_GT(buffer[205], 0.0f); // 0.5 fades out in 110 samples
+    EXPECT_EQ(buffer[211], 0.0f);
+    EXPECT_FALSE(node.isSounding());
+}
+
 TEST(EnvelopeNode, SoundsWhileEnvelopeRunsOrFadeIsAudible)
 {
     AdsrEnvelope env;
