@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "processor/StepSequencerCore.h"
+#include "widgets/StepSequencer.h"
 
 #include <memory>
 
@@ -250,4 +251,26 @@ TEST_F(StepSequencerCoreTest, PatternsRoundTripThroughTheFile)
     EXPECT_TRUE(t->recallSlot(3));
     EXPECT_EQ(t->noteCount, 2);
     EXPECT_FALSE(t->recallSlot(0));
+}
+
+TEST_F(StepSequencerCoreTest, TheComponentRecallsIntoTheCoreItIsGiven)
+{
+    auto core = make();
+    core->slots[5].used = true;
+    core->slots[5].baseNote = 60;
+    core->slots[5].noteCount = 1;
+    core->slots[5].notes[0] = { 62, 4, 2 };
+    StepSequencer component(*core);
+    EXPECT_FALSE(component.recallSlot(2));
+    EXPECT_EQ(core->noteCount, 0);
+    ASSERT_TRUE(component.recallSlot(5));
+    EXPECT_EQ(core->noteCount, 1);
+    EXPECT_EQ(core->baseNote, 60);
+
+    // The recalled grid is what the clock plays: the note starts in step 4.
+    core->setPlaying(true);
+    const auto events = run(*core, 4 * core->stepLengthSamples() + 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].sample, 4 * core->stepLengthSamples());
+    EXPECT_EQ(events[0].note, 62);
 }
