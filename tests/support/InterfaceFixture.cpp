@@ -170,4 +170,16 @@ PickerCapture::~PickerCapture()
 {
     ColourPicker::launcher() = previous;
 }
+//==============================================================================
+InfoHostStub::InfoHostStub(int width, int height)
+{
+    setSize(width, height);
+    addChildComponent(panel);
+    attachInfo(&button, &panel);
+}
+
+InfoHostStub::~InfoHostStub()
+{
+    detachInfo();
+}
 } // namespace vesk::test

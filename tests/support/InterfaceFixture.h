@@ -3,6 +3,9 @@
 #include "support/TestSupport.h"
 
 #include "widgets/ColourPicker.h"
+#include "widgets/InfoButton.h"
+#include "widgets/InfoHost.h"
+#include "widgets/InfoPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -124,5 +127,18 @@ public:
 
 private:
     ColourPicker::Launcher previous;
+};
+// An editor as far as info mode goes: an info host with its button and a
+// hidden panel, sized like the editor. Widgets added to it find its info
+// objects; setInfoMode switches info mode without a click.
+struct InfoHostStub : juce::Component, InfoHost
+{
+    explicit InfoHostStub(int width = 1200, int height = 800);
+    ~InfoHostStub() override;
+
+    void setInfoMode(bool on) { button.isOn = on; }
+
+    InfoButton button;
+    InfoPanel panel;
 };
 } // namespace vesk::test
