@@ -207,7 +207,7 @@ void DisplayButton::mouseDown(const juce::MouseEvent& e)
 {
     plainPress = false;
     dragging = false;
-    if (isUnusable())
+    if (isUnusable() || info.offerPress(*this, caption, helpText))
         return;
 
     if (e.mods.isRightButtonDown())

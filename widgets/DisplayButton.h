@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/InfoLink.h"
 #include "widgets/ModAssignGesture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,6 +72,7 @@ public:
     juce::Colour textColour { 0xFFFF6600 };
     juce::Colour captionColour { 0xFFFF6600 };
     juce::Colour boxColour { 0xFF0A0A1E };
+    InfoLink info;
 
 private:
     float normalisedValue() const;

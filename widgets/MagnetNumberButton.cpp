@@ -283,6 +283,9 @@ void MagnetNumberButton::mouseDown(const juce::MouseEvent& e)
     dragging = false;
     if (isTooSmallToUse(getWidth(), getHeight()))
         return;
+    if (occupied ? info.offerPress(*this, "Magnet " + juce::String(slotIndex + 1), helpText)
+                 : info.offerPress(*this, "Empty Slot", emptyHelpText))
+        return;
 
     if (! occupied)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/InfoLink.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -86,6 +88,7 @@ public:
     float size = 0.1f;
     ModArcs modArcs;
     juce::Colour faceColour { 0xFF42A5F5 };
+    InfoLink info;
 
 private:
     MagnetNumberButton* siblingUnder(juce::Point<int> screenPosition, bool emptyOnly) const;

@@ -77,7 +77,8 @@ void SlotButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonD
 
 void SlotButton::mouseDown(const juce::MouseEvent& e)
 {
-    pressSwallowed = isTooSmallToUse(getWidth(), getHeight());
+    pressSwallowed = isTooSmallToUse(getWidth(), getHeight())
+                     || info.offerPress(*this, getButtonText().removeCharacters("\n"), helpText);
     if (pressSwallowed)
         return;
     juce::TextButton::mouseDown(e);

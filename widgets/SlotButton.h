@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/InfoLink.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The small flat button used all over the editor: a rounded box with centred
@@ -23,6 +25,8 @@ public:
     juce::Colour fillColour { 0xFF0A0A1E };
     juce::Colour textColour { 0xFFFFFFFF };
     bool useTextColour = false;
+    // Which info button and panel it answers to (its editor's by default).
+    InfoLink info;
 
 private:
     // True when this press was taken by info mode (or the button is too small

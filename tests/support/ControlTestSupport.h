@@ -65,7 +65,7 @@ inline void clickOn(juce::Component& c, juce::Point<float> at, juce::ModifierKey
 }
 
 // The component's own drawing (children included) on an opaque background.
-inline juce::Image paintToImage(juce::Component& c, juce::Colour under = juce::Colours::black)
+inline juce::Image paintOver(juce::Component& c, juce::Colour under = juce::Colours::black)
 {
     juce::Image image(juce::Image::ARGB, juce::jmax(1, c.getWidth()), juce::jmax(1, c.getHeight()), true);
     juce::Graphics g(image);

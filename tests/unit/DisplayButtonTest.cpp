@@ -2,6 +2,7 @@
 #include "widgets/ColourPicker.h"
 #include "widgets/DisplayButton.h"
 #include "widgets/GroupColourPickerPanel.h"
+#include "widgets/InfoPanel.h"
 
 #include <vector>
 
@@ -189,6 +190,30 @@ TEST_F(DisplayButtonTest, CaptionStripUsesTheCaptionColour)
     const auto image = vesk::test::paintToImage(*button);
     EXPECT_TRUE(vesk::test::pixelNear(image, 4, 38, juce::Colour(0xFF2040C0), 4));
     EXPECT_TRUE(vesk::test::pixelNear(image, 1, 38, juce::Colours::transparentBlack, 4)); // 3-pixel margin
+}
+
+TEST_F(DisplayButtonTest, InfoModePressShowsHelpAndLeavesTheValue)
+{
+    vesk::test::InfoHostStub editor;
+    editor.addAndMakeVisible(*button);
+    button->setTopLeftPosition(100, 100);
+    button->helpText = "Octave of the main oscillator.";
+    button->setValue(3, false);
+    editor.setInfoMode(true);
+
+    MouseDriver mouse(*button);
+    mouse.click({ 30.0f, 10.0f });
+    EXPECT_TRUE(editor.panel.isVisible());
+    EXPECT_EQ(editor.panel.title, "Octave");
+    EXPECT_EQ(button->getValue(), 3) << "showing help must not step the value on release";
+    mouse.dragBy({ 30.0f, 10.0f }, 0.0f, -60.0f);
+    EXPECT_EQ(button->getValue(), 3);
+    EXPECT_TRUE(changes.empty());
+
+    editor.setInfoMode(false);
+    mouse.click({ 30.0f, 10.0f });
+    EXPECT_EQ(button->getValue(), 4);
+    editor.removeChildComponent(button.get());
 }
 
 // --- right button ----------------------------------------------------------

@@ -9,7 +9,7 @@
 
 using vesk::test::colourNear;
 using vesk::test::ControlTest;
-using vesk::test::paintToImage;
+using vesk::test::paintOver;
 
 namespace
 {
@@ -20,7 +20,7 @@ TEST_F(ControlTest, ActionButtonDrawsTheClapperboardWithItsStripeGapsOpen)
 {
     ActionButton button;
     button.setSize(100, 100);
-    const auto image = paintToImage(button);
+    const auto image = paintOver(button);
     // 99-pixel box: the icon square is 74.25 pixels wide, from 12.875
     EXPECT_TRUE(colourNear(image.getPixelAt(50, 70), juce::Colours::white, 10)); // the board
     EXPECT_TRUE(colourNear(image.getPixelAt(42, 43), kDark, 10));                 // a gap in the stripe
@@ -34,24 +34,24 @@ TEST_F(ControlTest, ActionButtonShowsItsOnStateOnlyWhenItsClickToggles)
     ActionButton button;
     button.setSize(100, 100);
     button.setToggleState(true, juce::dontSendNotification);
-    EXPECT_TRUE(colourNear(paintToImage(button).getPixelAt(5, 50), kDark, 4));
+    EXPECT_TRUE(colourNear(paintOver(button).getPixelAt(5, 50), kDark, 4));
     button.setClickingTogglesState(true);
     button.setToggleState(true, juce::dontSendNotification);
-    EXPECT_TRUE(colourNear(paintToImage(button).getPixelAt(5, 50), kOn, 4));
+    EXPECT_TRUE(colourNear(paintOver(button).getPixelAt(5, 50), kOn, 4));
 }
 
 TEST_F(ControlTest, PauseButtonFollowsItsToggleStateEvenWithoutClickToggling)
 {
     PauseButton button;
     button.setSize(101, 101); // box 100: m = 35 around (50.5, 50.5)
-    auto image = paintToImage(button);
+    auto image = paintOver(button);
     EXPECT_TRUE(colourNear(image.getPixelAt(5, 50), kDark, 4));
     EXPECT_TRUE(colourNear(image.getPixelAt(40, 50), juce::Colours::white, 10)); // left bar 36.5..45.25
     EXPECT_TRUE(colourNear(image.getPixelAt(50, 50), kDark, 10));                // between the bars
     EXPECT_TRUE(colourNear(image.getPixelAt(60, 50), juce::Colours::white, 10)); // right bar 55.75..64.5
 
     button.setToggleState(true, juce::dontSendNotification);
-    image = paintToImage(button);
+    image = paintOver(button);
     EXPECT_TRUE(colourNear(image.getPixelAt(5, 50), kOn, 4));
     EXPECT_TRUE(colourNear(image.getPixelAt(50, 50), juce::Colours::white, 10)); // the play triangle
     EXPECT_TRUE(colourNear(image.getPixelAt(40, 40), juce::Colours::white, 10));
@@ -80,7 +80,7 @@ TEST_P(FreezeFill, FillsFromTheBottomAsFarAsTheLoopPlayed)
     button.setSize(100, c.height);
     EXPECT_EQ(button.playFillHeight(), c.expectedFill);
 
-    const auto image = paintToImage(button);
+    const auto image = paintOver(button);
     const int column = 8; // clear of the corners and the text
     // the top and bottom rows are half covered by the inset box; leave them out
     int filled = 0;
@@ -109,10 +109,10 @@ TEST_F(ControlTest, FreezeButtonDarkensTheFillWhileTheFrozenLoopPlays)
     button.setToggleState(true, juce::dontSendNotification);
 
     const auto dim = juce::Colour(0xFF42A5F5).interpolatedWith(kDark, 0.6f);
-    EXPECT_TRUE(colourNear(paintToImage(button).getPixelAt(3, 30), dim, 6));
+    EXPECT_TRUE(colourNear(paintOver(button).getPixelAt(3, 30), dim, 6));
     frozen = false;
     const auto light = juce::Colour(0xFF42A5F5); // the veil in the button's own colour
-    EXPECT_TRUE(colourNear(paintToImage(button).getPixelAt(3, 30), light, 6));
+    EXPECT_TRUE(colourNear(paintOver(button).getPixelAt(3, 30), light, 6));
 }
 
 TEST_F(ControlTest, SaveLoadPanelPressAtHalfHeightLoads)
@@ -134,7 +134,7 @@ TEST_F(ControlTest, SaveLoadPanelDrawsSaveAboveLoad)
 {
     SaveLoadPanel panel;
     panel.setSize(80, 40);
-    const auto image = paintToImage(panel);
+    const auto image = paintOver(panel);
     const juce::Rectangle<int> upper(0, 0, 80, 20), lower(0, 21, 80, 19);
     EXPECT_GT(vesk::test::countNear(image, upper, juce::Colour(0xFF00C853), 40), 5);
     EXPECT_EQ(vesk::test::countNear(image, lower, juce::Colour(0xFF00C853), 40), 0);
@@ -151,13 +151,13 @@ TEST_F(ControlTest, FlatLookFillsWithTheButtonColourAndVeilsToggledButtons)
     button.setLookAndFeel(&look);
     button.setSize(40, 20);
     button.setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF204060));
-    EXPECT_TRUE(colourNear(paintToImage(button).getPixelAt(3, 10), juce::Colour(0xFF204060), 3));
+    EXPECT_TRUE(colourNear(paintOver(button).getPixelAt(3, 10), juce::Colour(0xFF204060), 3));
 
     button.setClickingTogglesState(true);
     button.setToggleState(true, juce::dontSendNotification);
     button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFF204060));
     const auto veiled = juce::Colour(0xFF204060).interpolatedWith(juce::Colours::white, 0.08f);
-    EXPECT_TRUE(colourNear(paintToImage(button).getPixelAt(3, 10), veiled, 2));
+    EXPECT_TRUE(colourNear(paintOver(button).getPixelAt(3, 10), veiled, 2));
     button.setLookAndFeel(nullptr);
 }
 
@@ -183,7 +183,7 @@ TEST_P(TinyFlatControls, PaintOnlyTheirFillAndIgnorePresses)
     for (auto* control : controls)
     {
         control->setSize(c.width, c.height);
-        const auto image = paintToImage(*control, juce::Colours::red);
+        const auto image = paintOver(*control, juce::Colours::red);
         EXPECT_EQ(vesk::test::countNotNear(image, image.getBounds(), kDark, 2), 0);
     }
 

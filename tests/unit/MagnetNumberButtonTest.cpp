@@ -1,6 +1,7 @@
 #include "support/InterfaceFixture.h"
 #include "style/UiColours.h"
 #include "widgets/ColourPicker.h"
+#include "widgets/InfoPanel.h"
 #include "widgets/MagnetNumberButton.h"
 #include "widgets/PolarityColourPickerPanel.h"
 
@@ -155,6 +156,54 @@ TEST_F(MagnetButtonTest, SetSelectedStoresTheFlag)
     EXPECT_TRUE(button->selected);
     button->setSelected(false);
     EXPECT_FALSE(button->selected);
+}
+
+TEST_F(MagnetButtonTest, InfoModeShowsTheSlotsHelpInsteadOfActing)
+{
+    vesk::test::InfoHostStub editor;
+    editor.addAndMakeVisible(*button);
+    editor.setInfoMode(true);
+    int selects = 0, empties = 0;
+    button->onSelect = [&] { ++selects; };
+    button->onEmptyClick = [&] { ++empties; };
+    button->helpText = "A magnet.";
+    button->emptyHelpText = "No magnet here.";
+    MouseDriver mouse(*button);
+
+    mouse.click(button->boxBounds(Box::mute).getCentre());
+    EXPECT_FALSE(button->muted);
+    EXPECT_TRUE(editor.panel.isVisible());
+    EXPECT_EQ(editor.panel.title, "Magnet 3");
+    mouse.click({ 50.0f, 30.0f }); // the same slot again hides it
+    EXPECT_FALSE(editor.panel.isVisible());
+
+    button->occupied = false;
+    mouse.click({ 50.0f, 30.0f });
+    EXPECT_EQ(editor.panel.title, "Empty Slot");
+    EXPECT_EQ(empties, 0);
+
+    button->emptyHelpText = {}; // without help text: as outside info mode
+    mouse.click({ 50.0f, 30.0f });
+    EXPECT_EQ(empties, 1);
+    button->occupied = true;
+    button->helpText = {};
+    mouse.click({ 50.0f, 30.0f });
+    EXPECT_EQ(selects, 1);
+    editor.removeChildComponent(button.get());
+}
+
+TEST_F(MagnetButtonTest, AnInfoModePressStartsNoDrag)
+{
+    vesk::test::InfoHostStub editor;
+    editor.addAndMakeVisible(*button);
+    editor.setInfoMode(true);
+    button->helpText = "A magnet.";
+    int hovers = 0;
+    button->onDragHover = [&](int) { ++hovers; };
+    MouseDriver(*button).dragBy({ 50.0f, 30.0f }, 40.0f, 0.0f);
+    EXPECT_EQ(hovers, 0);
+    EXPECT_FALSE(button->dragging);
+    editor.removeChildComponent(button.get());
 }
 
 // --- dragging between siblings ---------------------------------------------

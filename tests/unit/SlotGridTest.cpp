@@ -1,4 +1,6 @@
+#include "support/InterfaceFixture.h"
 #include "tests/support/ControlTestSupport.h"
+#include "widgets/InfoPanel.h"
 #include "widgets/SlotButton.h"
 #include "widgets/SlotButtonGroup.h"
 #include "widgets/SlotGrid.h"
@@ -142,12 +144,12 @@ TEST_F(ControlTest, SlotButtonDrawsTheToggleOverlayOnlyForClickToggling)
     SlotButton button("");
     button.setSize(40, 20);
     button.setToggleState(true, juce::dontSendNotification);
-    auto image = vesk::test::paintToImage(button);
+    auto image = vesk::test::paintOver(button);
     EXPECT_TRUE(vesk::test::colourNear(image.getPixelAt(20, 10), juce::Colour(0xFF0A0A1E)));
 
     button.setClickingTogglesState(true);
     button.setToggleState(true, juce::dontSendNotification);
-    image = vesk::test::paintToImage(button);
+    image = vesk::test::paintOver(button);
     EXPECT_TRUE(vesk::test::colourNear(image.getPixelAt(20, 10), juce::Colour(0xFF3A3A3A)));
 }
 
@@ -156,12 +158,12 @@ TEST_F(ControlTest, SlotButtonTextIsWhiteUnlessItsOwnColourIsUsed)
     SlotButton button("MMMM");
     button.setSize(60, 24);
     button.textColour = juce::Colour(0xFFFF0000);
-    auto image = vesk::test::paintToImage(button);
+    auto image = vesk::test::paintOver(button);
     EXPECT_GT(vesk::test::countNear(image, image.getBounds(), juce::Colours::white, 40), 10);
     EXPECT_EQ(vesk::test::countNear(image, image.getBounds(), juce::Colour(0xFFFF0000), 40), 0);
 
     button.useTextColour = true;
-    image = vesk::test::paintToImage(button);
+    image = vesk::test::paintOver(button);
     EXPECT_EQ(vesk::test::countNear(image, image.getBounds(), juce::Colours::white, 40), 0);
     EXPECT_GT(vesk::test::countNear(image, image.getBounds(), juce::Colour(0xFFFF0000), 40), 10);
 }
@@ -182,7 +184,7 @@ TEST_P(TinySlotButton, ShowsItsFillOnlyAndIgnoresPresses)
     button.setVisible(true);
     button.setSize(size.width, size.height);
     button.fillColour = juce::Colour(0xFF204060);
-    const auto image = vesk::test::paintToImage(button, juce::Colours::red);
+    const auto image = vesk::test::paintOver(button, juce::Colours::red);
     EXPECT_EQ(vesk::test::countNotNear(image, image.getBounds(), button.fillColour, 2), 0);
 
     button.mouseDown(vesk::test::mouseAt(button, { 0.5f, 0.5f }));
@@ -200,6 +202,31 @@ TEST_F(ControlTest, SlotButtonOfUsableSizeTakesThePress)
     button.setSize(2, 3);
     button.mouseDown(vesk::test::mouseAt(button, { 1.0f, 1.0f }));
     EXPECT_TRUE(button.isDown());
+}
+
+TEST_F(ControlTest, SlotButtonInInfoModeShowsHelpAndIsNotPressed)
+{
+    vesk::test::InfoHostStub editor;
+    SlotButton button("Speed\nL/R");
+    editor.addAndMakeVisible(button);
+    button.setBounds(10, 10, 60, 30);
+    button.helpText = "Magnet speed follows left and right.";
+    editor.setInfoMode(true);
+
+    vesk::test::MouseDriver mouse(button);
+    mouse.down({ 30.0f, 15.0f });
+    mouse.drag({ 31.0f, 16.0f }); // a small wobble must not press it either
+    EXPECT_FALSE(button.isDown());
+    mouse.up();
+    EXPECT_TRUE(editor.panel.isVisible());
+    EXPECT_EQ(editor.panel.title, "SpeedL/R");
+    EXPECT_EQ(editor.panel.description, button.helpText);
+
+    button.helpText = {}; // without help text it acts as usual, even in info mode
+    mouse.down({ 30.0f, 15.0f });
+    EXPECT_TRUE(button.isDown());
+    mouse.up();
+    editor.removeChildComponent(&button);
 }
 
 // --- SlotButtonGroup --------------------------------------------------------

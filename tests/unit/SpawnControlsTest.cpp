@@ -94,7 +94,7 @@ TEST_P(SpawnIcon, DrawsItsStrokesInItsColour)
     auto& button = *buttons[c.button];
     button.setVisible(true);
     button.setBounds(0, 0, 40, 40);
-    const auto image = vesk::test::paintToImage(button);
+    const auto image = vesk::test::paintOver(button);
 
     EXPECT_TRUE(vesk::test::colourNear(image.getPixelAt(20, 20), juce::Colour(c.colour), 30));
     EXPECT_TRUE(vesk::test::colourNear(image.getPixelAt(10, 20), juce::Colour(c.colour), 30)); // horizontal
@@ -112,7 +112,7 @@ TEST_F(ControlTest, SpawnPulsingIconFadesButStaysVisible)
     spawn.minusButton.setBounds(0, 0, 40, 40);
     spawn.setRemoveMode(true);
     spawn.timerCallback();
-    const auto image = vesk::test::paintToImage(spawn.minusButton);
+    const auto image = vesk::test::paintOver(spawn.minusButton);
     const auto centre = image.getPixelAt(20, 20);
     // alpha between 0.4 and 1 over the dark fill: red clearly above the fill
     EXPECT_GT(centre.getRed(), 0x0A + static_cast<int>(0.35f * (0xFF - 0x0A)));
@@ -122,7 +122,7 @@ TEST_F(ControlTest, SpawnIconsOnTinyButtonsPaintOnlyTheFill)
 {
     SpawnSystem spawn;
     spawn.plusButton.setBounds(0, 0, 1, 30);
-    const auto image = vesk::test::paintToImage(spawn.plusButton, juce::Colours::red);
+    const auto image = vesk::test::paintOver(spawn.plusButton, juce::Colours::red);
     EXPECT_EQ(vesk::test::countNotNear(image, image.getBounds(), juce::Colour(0xFF0A0A1E), 2), 0);
 }
 
@@ -235,14 +235,14 @@ TEST_F(ControlTest, SpawnDropZoneDrawsTheBarOnlyWhileADragIsOver)
     SpawnDropZone zone;
     zone.setSize(200, 80);
     zone.setRows(twoRows());
-    auto image = vesk::test::paintToImage(zone);
+    auto image = vesk::test::paintOver(zone);
     EXPECT_EQ(vesk::test::countNear(image, image.getBounds(), juce::Colour(0xFF00E676)), 0);
 
     zone.itemDragEnter(drag("spawn:1", 52, 60));
     EXPECT_EQ(zone.highlightRow, 1);
     EXPECT_EQ(zone.highlightIndex, 1);
     EXPECT_EQ(zone.insertPosition, 4);
-    image = vesk::test::paintToImage(zone);
+    image = vesk::test::paintOver(zone);
     const R bar(49, 42, 3, 36);
     EXPECT_EQ(vesk::test::countNear(image, bar, juce::Colour(0xFF00E676)), bar.getWidth() * bar.getHeight());
     EXPECT_EQ(vesk::test::countNear(image, image.getBounds(), juce::Colour(0xFF00E676)), bar.getWidth() * bar.getHeight());
@@ -253,7 +253,7 @@ TEST_F(ControlTest, SpawnDropZoneDrawsTheBarOnlyWhileADragIsOver)
     EXPECT_EQ(zone.insertPosition, 2);
 
     zone.itemDragExit(drag("spawn:1", 98, 5));
-    image = vesk::test::paintToImage(zone);
+    image = vesk::test::paintOver(zone);
     EXPECT_EQ(vesk::test::countNear(image, image.getBounds(), juce::Colour(0xFF00E676)), 0);
 }
 
