@@ -136,6 +136,38 @@ TEST_F(DisplayButtonTest, ActiveRowsShrinkTheTextAreaAndDrawTheirTicks)
     EXPECT_TRUE(vesk::test::pixelNear(image, column(7), 16, kBox, 8)); // the text area stops above the ticks
 }
 
+struct ColumnCase
+{
+    int width, minimum, maximum;
+    int firstLit, period, litWidth; // lit columns: firstLit + k period .. + litWidth - 1
+};
+
+class DisplayButtonTickColumns : public DisplayButtonTest, public ::testing::WithParamInterface<ColumnCase>
+{
+};
+
+TEST_P(DisplayButtonTickColumns, NarrowAndWideBoxesLightTheirTickColumns)
+{
+    const auto c = GetParam();
+    button->setSize(c.width, 40);
+    button->setRange(c.minimum, c.maximum, c.minimum);
+    button->rangeRows[0] = { true, juce::Colour(0xFFFFFFFF), c.minimum, c.maximum };
+    const auto image = vesk::test::paintToImage(*button);
+    const int y = button->textAreaHeight() + 2;
+    const int count = c.maximum - c.minimum + 1;
+    const int lastColumn = c.firstLit + (count - 1) * c.period + c.litWidth - 1;
+    for (int x = c.firstLit - 1; x <= lastColumn + 1; ++x)
+    {
+        const int offset = x - c.firstLit;
+        const bool lit = offset >= 0 && x <= lastColumn && offset % c.period < c.litWidth;
+        EXPECT_TRUE(vesk::test::pixelNear(image, x, y, lit ? juce::Colours::white : kBox, 12)) << "column " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayButton, DisplayButtonTickColumns,
+                         ::testing::Values(ColumnCase { 27, 0, 9, 4, 2, 1 },   // narrow: 1-pixel ticks, 1 apart
+                                           ColumnCase { 59, 1, 8, 14, 4, 3 })); // wide: 3-pixel ticks
+
 struct PreviewCase
 {
     int previewValue;
