@@ -126,6 +126,8 @@ void SpawnDropZone::paint(juce::Graphics& g)
     if (highlightIndex >= static_cast<int>(row.xs.size()))
         return;
     const int x = row.xs[static_cast<size_t>(highlightIndex)];
+    if (row.height <= 4) // a row this low has no room for the bar
+        return;
     g.setColour(juce::Colour(0xFF00E676));
     g.fillRect(x - 1, row.y + 2, 3, row.height - 4);
 }

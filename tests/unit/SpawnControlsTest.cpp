@@ -290,3 +290,17 @@ TEST_F(ControlTest, SpawnDropZoneInactiveInsideAnIdleContainerLetsClicksThrough)
     EXPECT_FALSE(zone.hitTest(10, 10));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ControlTest, SpawnDropZoneDrawsNoBarInARowTooLowForIt)
+{
+    SpawnDropZone zone;
+    zone.setSize(100, 20);
+    zone.setRows({ DropRow { 0, 4, { 50 }, { 0 } } });
+    zone.itemDragEnter(juce::DragAndDropTarget::SourceDetails("spawn:1", nullptr, { 50, 2 }));
+    EXPECT_EQ(zone.highlightIndex, 0);
+    const auto image = vesk::test::paintOver(zone);
+    EXPECT_EQ(vesk::test::countNear(image, image.getBounds(), juce::Colour(0xFF00E676)), 0);
+}
+} // namespace
