@@ -8,9 +8,9 @@
 #include <cmath>
 #include <memory>
 
-// Helpers for the small-control tests: components are sized but never put on
-// the desktop, mouse events are built by hand and pictures are painted into
-// images whose pixels the tests read back.
+// Helpers for the small-control tests that need no processor: a lighter
+// fixture than the interface one, and painting over a chosen background so
+// that a control's own pixels (or their absence) can be told apart.
 namespace vesk::test
 {
 class ControlTest : public ::testing::Test
@@ -31,38 +31,6 @@ protected:
     std::unique_ptr<TempHome> home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
 };
-
-// A mouse event on c at pos (local coordinates) whose press happened at down.
-inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> pos,
-                                juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                juce::Point<float> down = { -1.0e6f, -1.0e6f }, int clicks = 1,
-                                bool dragged = false)
-{
-    if (down.x < -1.0e5f)
-        down = pos;
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down,
-                            now, clicks, dragged);
-}
-
-inline juce::ModifierKeys leftButton() { return juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier); }
-inline juce::ModifierKeys rightButton() { return juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier); }
-
-// Press at from, drag to to (when different) and release there.
-inline void clickOn(juce::Component& c, juce::Point<float> from, juce::Point<float> to,
-                    juce::ModifierKeys mods = leftButton())
-{
-    c.mouseDown(mouseAt(c, from, mods, from));
-    if (to != from)
-        c.mouseDrag(mouseAt(c, to, mods, from, 1, true));
-    c.mouseUp(mouseAt(c, to, mods.withoutMouseButtons(), from, 1, to != from));
-}
-
-inline void clickOn(juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = leftButton())
-{
-    clickOn(c, at, at, mods);
-}
 
 // The component's own drawing (children included) on an opaque background.
 inline juce::Image paintOver(juce::Component& c, juce::Colour under = juce::Colours::black)

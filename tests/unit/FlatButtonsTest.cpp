@@ -1,3 +1,4 @@
+#include "support/InterfaceFixture.h"
 #include "tests/support/ControlTestSupport.h"
 #include "widgets/ActionButton.h"
 #include "widgets/FlatButtonLnF.h"
@@ -122,10 +123,11 @@ TEST_F(ControlTest, SaveLoadPanelPressAtHalfHeightLoads)
     int saves = 0, loads = 0;
     panel.onSave = [&] { ++saves; };
     panel.onLoad = [&] { ++loads; };
-    panel.mouseDown(vesk::test::mouseAt(panel, { 30.0f, 19.9f }));
+    vesk::test::MouseDriver mouse(panel);
+    mouse.click({ 30.0f, 19.9f });
     EXPECT_EQ(saves, 1);
-    panel.mouseDown(vesk::test::mouseAt(panel, { 30.0f, 20.0f }));
-    panel.mouseDown(vesk::test::mouseAt(panel, { 30.0f, 39.0f }));
+    mouse.click({ 30.0f, 20.0f });
+    mouse.click({ 30.0f, 39.0f });
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(saves, 1);
 }
@@ -189,7 +191,7 @@ TEST_P(TinyFlatControls, PaintOnlyTheirFillAndIgnorePresses)
 
     int calls = 0;
     panel.onSave = panel.onLoad = [&] { ++calls; };
-    panel.mouseDown(vesk::test::mouseAt(panel, { 0.0f, 0.0f }));
+    vesk::test::MouseDriver(panel).click({ 0.0f, 0.0f });
     EXPECT_EQ(calls, 0);
 }
 

@@ -1,3 +1,4 @@
+#include "support/InterfaceFixture.h"
 #include "tests/support/ControlTestSupport.h"
 #include "widgets/PluginWindow.h"
 
@@ -54,12 +55,7 @@ protected:
     void dragCorner(juce::ResizableCornerComponent& resizer, int dx, int dy)
     {
         juce::Component& corner = resizer; // its mouse handlers are public through the base
-        const juce::Point<float> start(8.0f, 8.0f);
-        corner.mouseDown(vesk::test::mouseAt(corner, start));
-        corner.mouseDrag(vesk::test::mouseAt(corner, start.translated(static_cast<float>(dx), static_cast<float>(dy)),
-                                             vesk::test::leftButton(), start, 1, true));
-        corner.mouseUp(vesk::test::mouseAt(corner, start.translated(static_cast<float>(dx), static_cast<float>(dy)),
-                                           {}, start, 1, true));
+        vesk::test::MouseDriver(corner).dragBy({ 8.0f, 8.0f }, static_cast<float>(dx), static_cast<float>(dy), 1);
     }
 
     std::unique_ptr<StubProcessor> processor;

@@ -187,8 +187,9 @@ TEST_P(TinySlotButton, ShowsItsFillOnlyAndIgnoresPresses)
     const auto image = vesk::test::paintOver(button, juce::Colours::red);
     EXPECT_EQ(vesk::test::countNotNear(image, image.getBounds(), button.fillColour, 2), 0);
 
-    button.mouseDown(vesk::test::mouseAt(button, { 0.5f, 0.5f }));
-    button.mouseDrag(vesk::test::mouseAt(button, { 0.5f, 1.0f }));
+    vesk::test::MouseDriver mouse(button);
+    mouse.down({ 0.5f, 0.5f });
+    mouse.drag({ 0.5f, 1.0f });
     EXPECT_FALSE(button.isDown());
 }
 
@@ -200,7 +201,7 @@ TEST_F(ControlTest, SlotButtonOfUsableSizeTakesThePress)
     SlotButton button("Play");
     button.setVisible(true);
     button.setSize(2, 3);
-    button.mouseDown(vesk::test::mouseAt(button, { 1.0f, 1.0f }));
+    vesk::test::MouseDriver(button).down({ 1.0f, 1.0f });
     EXPECT_TRUE(button.isDown());
 }
 
