@@ -2,6 +2,7 @@
 
 #include "style/UiColours.h"
 #include "widgets/ColourPicker.h"
+#include "widgets/InfoButton.h"
 
 ModArrowButton::ModArrowButton(juce::Colour colour)
     : juce::TextButton(juce::String(juce::CharPointer_UTF8("\xe2\x9e\x9c"))), arrowColour(colour)
@@ -62,7 +63,8 @@ void ModArrowButton::applyIndividualColour(juce::Colour colour)
 void ModArrowButton::mouseDown(const juce::MouseEvent& e)
 {
     pressSwallowed = true;
-    if (info.isOn(*this))
+    // In info mode the arrow never acts, even without a panel or help text.
+    if (const auto* infoButton = info.resolve(*this).button; infoButton != nullptr && infoButton->isOn)
     {
         info.offerPress(*this, "Mod Assign", helpText);
         return;

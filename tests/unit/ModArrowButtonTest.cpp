@@ -143,3 +143,24 @@ TEST_F(ModArrowTest, InInfoModeAPressOnlyShowsHelpWithOrWithoutText)
     editor.removeChildComponent(arrow.get());
 }
 } // namespace
+
+#include "widgets/InfoButton.h"
+
+namespace
+{
+TEST_F(ModArrowTest, InfoModeWithoutAPanelStillKeepsThePressFromTheButton)
+{
+    InfoButton infoButton;
+    infoButton.isOn = true;
+    arrow->info.button = &infoButton; // no panel anywhere
+    arrow->helpText = "Drag onto a knob.";
+    MouseDriver mouse(*arrow);
+    mouse.down({ 12.0f, 12.0f });
+    EXPECT_FALSE(arrow->isDown());
+    mouse.up();
+    infoButton.isOn = false;
+    mouse.down({ 12.0f, 12.0f });
+    EXPECT_TRUE(arrow->isDown());
+    mouse.up();
+}
+} // namespace
