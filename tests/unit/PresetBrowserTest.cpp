@@ -413,3 +413,17 @@ TEST_F(PresetBrowserTest, APresetRoundTripsThroughTheInitialState)
         worst = std::max({ worst, (double) std::abs(a.left[i] - b.left[i]), (double) std::abs(a.right[i] - b.right[i]) });
     EXPECT_LT(worst, 1e-6);
 }
+
+TEST_F(PresetBrowserTest, SavedShowsForOneSecond)
+{
+    browser->open(*processor, editorStandIn);
+    save("Brief");
+    EXPECT_EQ(browser->saveButton.getButtonText(), "Saved!");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(700);
+    EXPECT_EQ(browser->saveButton.getButtonText(), "Saved!");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    EXPECT_EQ(browser->saveButton.getButtonText(), "Save");
+    save("Gone");
+    browser.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1100);
+}

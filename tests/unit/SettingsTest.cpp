@@ -335,3 +335,21 @@ TEST_F(SettingsTest, NothingOpenedOutlivesTheTemplate)
     EXPECT_FALSE(getBackgroundColourFile().exists());
     EXPECT_EQ(inits, 0);
 }
+
+TEST_F(SettingsTest, StatusTextsLastTheirMomentAndOnlyWhileThePanelLives)
+{
+    auto& panel = launch();
+    panel.loadInitButton.onClick();
+    panel.saveDefaultButton.onClick();
+    EXPECT_EQ(panel.loadInitButton.getButtonText(), "Reset!");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    EXPECT_EQ(panel.loadInitButton.getButtonText(), "Reset!");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
+    EXPECT_EQ(panel.loadInitButton.getButtonText(), "Load Init");
+    EXPECT_EQ(panel.saveDefaultButton.getButtonText(), "Save as Default");
+
+    // Closed within the moment: nothing pending touches it.
+    launch().loadInitButton.onClick();
+    launch();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(900);
+}
