@@ -74,6 +74,12 @@ juce::File fileForTypedName(const juce::File& folder, const juce::String& typedN
         name = name.trimCharactersAtStart(". ").trimCharactersAtEnd(". ");
     if (name.isEmpty())
         return {};
+    // Windows opens these as devices whatever the folder or extension.
+    static const juce::StringArray devices { "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
+                                             "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4",
+                                             "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    if (devices.contains(name.upToFirstOccurrenceOf(".", false, false).trimEnd(), true))
+        name = "_" + name;
 
     auto file = folder.getChildFile(name + extension);
     if (file.getParentDirectory() != folder)

@@ -35,7 +35,7 @@ juce::ValueTree readPresetState(const juce::File& file, const juce::Identifier& 
 
 // The file in `folder` that a typed name is stored under: the name made a
 // legal file name (no separators, drive prefixes, control characters or
-// leading and trailing dots and blanks) plus the extension. An invalid file
+// leading and trailing dots and blanks, no device name) plus the extension. An invalid file
 // when nothing usable is left or the result would not sit directly in the folder.
 juce::File fileForTypedName(const juce::File& folder, const juce::String& typedName, const juce::String& extension);
 

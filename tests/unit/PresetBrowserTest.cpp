@@ -228,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Names, PresetNameTest,
                          ::testing::Values(TypedNameCase { "../../x", "x" }, TypedNameCase { "/tmp/evil", "tmpevil" },
                                            TypedNameCase { "C:\\Windows\\evil", "CWindowsevil" },
                                            TypedNameCase { "..\\..\\up", "up" }, TypedNameCase { " a/b ", "ab" },
-                                           TypedNameCase { "..", "" }, TypedNameCase { "///", "" },
+                                           TypedNameCase { "..", "" }, TypedNameCase { "con", "_con" },
+                                           TypedNameCase { "NUL.txt", "_NUL.txt" }, TypedNameCase { "///", "" },
                                            TypedNameCase { "Fine Name", "Fine Name" }));
 
 TEST_F(PresetBrowserTest, AFailedWriteIsReportedAndKeepsTheNameAndCategory)
