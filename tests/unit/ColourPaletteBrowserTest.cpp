@@ -126,8 +126,10 @@ TEST_F(ColourPaletteBrowserTest, OverwritingAsksFirstAndCancelKeepsThePalette)
     const auto before = file.loadFileAsString();
     processor->modRouter.setSourceColour(0, 0xFF010203u);
 
-    const juce::MouseEvent* none = nullptr;
-    browser->listBoxItemClicked(0, *none); // the event is not read
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click(source, {}, {}, 1.0f, 0, 0, 0, 0, browser.get(), browser.get(), now, {}, now, 1, false);
+    browser->listBoxItemClicked(0, click);
     EXPECT_EQ(browser->nameField.getText(), "Mine");
     overwriteAnswer = false;
     browser->saveButton.onClick();

@@ -269,11 +269,13 @@ TEST_F(PresetBrowserTest, ClickingARowFillsTheNameAndAKnownCategory)
     writePreset("a", "Arp One", "Arp");
     writePreset("b", "Odd", "Whatever");
     browser->open(*processor, editorStandIn);
-    const juce::MouseEvent* none = nullptr;
-    browser->listBoxItemClicked(0, *none); // the event is not read
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click(source, {}, {}, 1.0f, 0, 0, 0, 0, browser.get(), browser.get(), now, {}, now, 1, false);
+    browser->listBoxItemClicked(0, click);
     EXPECT_EQ(browser->nameField.getText(), "Arp One");
     EXPECT_EQ(browser->categoryBox.getSelectedId(), 6);
-    browser->listBoxItemClicked(1, *none);
+    browser->listBoxItemClicked(1, click);
     EXPECT_EQ(browser->nameField.getText(), "Odd");
     EXPECT_EQ(browser->categoryBox.getSelectedId(), 6);
 }
