@@ -28,7 +28,23 @@ struct ColourSchemeRow
 
 // The one table of the editor's user colours. The writer and the loader walk
 // the same rows, so a colour added here is saved and loaded alike; the rows
-// are in file order.
+// are in file order:
+//   addSourceColourRows;
+//   "K:" fixedKnobKeys, then stepSequencerKnobKeys 1..8, waveFollowerKnobKeys 1..3;
+//   "D:" octave, octaveVal, voices, voicesVal, delayTime, delayTimeVal;
+//   "E:" env1Graph, env2Graph; "K:" envelopeKnobKeys 1 and 2;
+//   for envelope strips 3..8, present only while the strip exists:
+//     "K:" envelopeKnobKeys n, "E:" "env" n "Graph";
+//   "K:" lfoKnobKeys 1..8, extraOscKnobKeys 1..5;
+//   "B:" "lfo" n "Btn" (1..8), "eo" n "Oct" / "eo" n "OctVal" (1..5),
+//        "ss" n "Btn" / "ss" n "Bar" (1..8);
+//   addGlobalPolarityRows;
+//   "P:" "m" i "b" / "m" i "r" (0..7), written only while that magnet has
+//        its own colours, loaded always (a line switches them on).
+// Knobs that share a key each get a row. Colours derived from loaded ones
+// (the source colours pushed into arrows, displays and the source devices'
+// knobs; the magnet buttons recoloured) go in addAfterLoad, the magnet
+// buttons' own colours back to their defaults in addReset.
 class ColourScheme
 {
 public:
