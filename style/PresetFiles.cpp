@@ -108,17 +108,6 @@ juce::String overwriteMessage(const juce::String& kind, const juce::String& name
     return "A " + kind + " named \"" + name + "\" already exists.\nDo you want to overwrite it?";
 }
 
-void showButtonStatus(juce::Button& button, const juce::String& status, const juce::String& restore, int ms)
-{
-    button.setButtonText(status);
-    juce::Component::SafePointer<juce::Button> safe(&button);
-    juce::Timer::callAfterDelay(ms, [safe, restore]
-    {
-        if (safe != nullptr)
-            safe->setButtonText(restore);
-    });
-}
-
 void paintFloatingPanel(juce::Graphics& g, juce::Rectangle<int> bounds)
 {
     g.fillAll(juce::Colour(0xF0141428u));

@@ -4,8 +4,6 @@
 #include "style/StartupFiles.h"
 #include "style/UiColours.h"
 
-#include "style/PresetFiles.h"
-
 const char* const Settings::vowelSetLabels[7] = {
     "Vowels: Classic", "Vowels: AEIOU", "Vowels: Full Spectrum", "Vowels: Mandarin",
     "Vowels: Turkish", "Vowels: Vietnamese", "Vowels: Taa",
@@ -174,7 +172,7 @@ void Settings::loadInit()
 {
     if (onLoadInit)
         onLoadInit();
-    showButtonStatus(loadInitButton, "Reset!", "Load Init", 800);
+    loadInitStatus.show("Reset!", "Load Init", 800);
 }
 
 void Settings::toggleOption(const OptionButton& option)
@@ -291,7 +289,7 @@ void Settings::loadDefaultState()
     else
         parameters->replaceState(tree);
     logRawValues("LOAD_AFTER");
-    showButtonStatus(loadDefaultButton, "Loaded!", "Load Default", 800);
+    loadDefaultStatus.show("Loaded!", "Load Default", 800);
 }
 
 void Settings::saveDefaultState()
@@ -311,5 +309,5 @@ void Settings::saveDefaultState()
     const auto file = getDefaultStartFile();
     file.getParentDirectory().createDirectory();
     const bool written = xml->writeTo(file);
-    showButtonStatus(saveDefaultButton, written ? "Saved!" : "Failed!", "Save as Default", 800);
+    saveDefaultStatus.show(written ? "Saved!" : "Failed!", "Save as Default", 800);
 }
