@@ -1,5 +1,6 @@
 #include "style/PresetFiles.h"
 
+#include "style/SafeXml.h"
 #include "style/StartupFiles.h"
 
 const char* const presetCategories[numPresetCategories] = {
@@ -24,10 +25,9 @@ std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& file)
     juce::MemoryBlock data;
     if (!file.loadFileAsData(data))
         return nullptr;
-    if (data.getSize() > 0 && data.getSize() < (size_t) std::numeric_limits<int>::max())
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary(data.getData(), (int) data.getSize()))
-            return xml;
-    return juce::parseXML(file);
+    if (auto xml = parseBinaryUserXml(data.getData(), data.getSize()))
+        return xml;
+    return parseUserXmlFile(file);
 }
 } // namespace
 

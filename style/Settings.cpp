@@ -1,6 +1,7 @@
 #include "style/Settings.h"
 
 #include "modulation/DebugLog.h"
+#include "style/SafeXml.h"
 #include "style/StartupFiles.h"
 #include "style/UiColours.h"
 
@@ -35,7 +36,7 @@ std::unique_ptr<juce::XmlElement> readDefaultStart(const juce::AudioProcessorVal
     const auto file = getDefaultStartFile();
     if (!file.existsAsFile())
         return nullptr;
-    auto xml = juce::parseXML(file);
+    auto xml = parseUserXmlFile(file);
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType().toString()))
         return nullptr;
     return xml;

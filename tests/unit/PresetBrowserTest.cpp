@@ -430,3 +430,22 @@ TEST_F(PresetBrowserTest, SavedShowsForOneSecond)
     browser.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1100);
 }
+
+TEST_F(PresetBrowserTest, DeeplyNestedFilesAreRefusedNotParsed)
+{
+    getPresetsFolder().createDirectory();
+    const auto deep = "<PARAMETERS>" + juce::String::repeatedString("<a>", 300000);
+    ASSERT_TRUE(getPresetsFolder().getChildFile("deep.veskpreset").replaceWithText(deep));
+    // The same nesting inside the binary form.
+    juce::MemoryOutputStream binary;
+    binary.writeInt(0x21324356);
+    binary.writeInt(deep.getNumBytesAsUTF8() + 1);
+    binary.write(deep.toRawUTF8(), deep.getNumBytesAsUTF8() + 1);
+    getPresetsFolder().getChildFile("deepBinary.veskpreset").replaceWithData(binary.getData(), binary.getDataSize());
+
+    browser->open(*processor, editorStandIn);
+    ASSERT_EQ(shownNames(), juce::StringArray({ "deep", "deepBinary" }));
+    browser->loadPresetFile(0);
+    browser->loadPresetFile(1);
+    EXPECT_EQ(applied, 0);
+}
