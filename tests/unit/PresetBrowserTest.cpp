@@ -449,3 +449,22 @@ TEST_F(PresetBrowserTest, DeeplyNestedFilesAreRefusedNotParsed)
     browser->loadPresetFile(1);
     EXPECT_EQ(applied, 0);
 }
+
+TEST_F(PresetBrowserTest, AnOverwriteAnswerAfterThePanelIsGoneWritesNothing)
+{
+    const auto file = writePreset("Kept", "Kept", "Bass", 0.3f);
+    juce::MemoryBlock before;
+    file.loadFileAsData(before);
+    std::function<void(bool)> late;
+    browser->askOverwrite = [&late](const juce::String&, const juce::String&, juce::Component*, std::function<void(bool)> answer)
+    { late = std::move(answer); };
+    browser->open(*processor, editorStandIn);
+    save("Kept");
+    ASSERT_TRUE(late);
+    browser.reset();
+    late(true);
+    juce::MemoryBlock after;
+    file.loadFileAsData(after);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(processor->presetName.isEmpty());
+}
