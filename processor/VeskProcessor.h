@@ -207,10 +207,10 @@ public:
     bool octaveMode12 = false;
     bool octNegFM = false;
     bool phaseDelayFull = false;
-    bool outlineMagnets = false;
+    RelaxedAtomic<bool> outlineMagnets = false; // read by the waveform screen
     int32_t vowelSet = 0;
     bool vowelContrast = true;
-    bool magnetsPaused = false;
+    RelaxedAtomic<bool> magnetsPaused = false; // read by the waveform screen
     bool autoZoomEnabled = false;
     bool hardWallEnabled = false;
     bool normalizeEnabled = false;
