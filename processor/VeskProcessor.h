@@ -149,7 +149,10 @@ public:
     StepSeqSource stepSeqSources[kNumStepSeqSources];
     MagnetInteraction magnetInteraction;
     MotionLane motionLanes[kNumMotionLanes];
+    // The lane that receives the waveform screen's drag deltas, and the magnet
+    // whose drag feeds it (-1 for none).
     std::atomic<int64_t> motionRecordingMagnet { -1 };
+    std::atomic<int64_t> motionRecordingDragMagnet { -1 };
     const std::atomic<float>* optionRaw[kNumOptions] = {};
     const std::atomic<float>* magnetRaw[kNumMagnets][kNumMagnetFlags] = {};
     const std::atomic<float>* clusterRaw[kNumMagnets] = {};
