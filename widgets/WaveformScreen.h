@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/MagnetState.h"
+#include "widgets/InfoLink.h"
 #include "widgets/MotionLaneRecording.h"
 #include "widgets/WaveformView.h"
 
@@ -78,12 +79,8 @@ public:
     const ModRouter* router = nullptr;
     PosModSlot (*positionModSlots)[kPosModSlotsPerMagnet] = nullptr; // [kMaxMagnets]
 
-    // Records position modulation from a drag and returns where the magnet
-    // rests. The assign gesture's function by default; a seam for tests.
-    std::function<juce::Point<float>(int source, PosModSlot* slots, float sx, float sy, float ex, float ey)>
-        assignPosition;
-    // Info mode: true when the press was taken by the info panel.
-    std::function<bool(WaveformScreen&)> showInfo;
+    // The editor's info mode, for the help text.
+    InfoLink info;
 
     std::function<void(int)> onMagnetSelected, onMagnetCreated, onMagnetDeleted;
     std::function<void(int, int)> onMagnetDuplicated;

@@ -5,6 +5,7 @@
 #include "engine/ViewCentre.h"
 #include "modulation/DebugLog.h"
 #include "modulation/ModRouter.h"
+#include "widgets/ModAssignGesture.h"
 
 #include <cmath>
 
@@ -122,7 +123,7 @@ juce::Point<float> WaveformScreen::mouseToPosition(juce::Point<float> p, const M
 
 void WaveformScreen::mouseDown(const juce::MouseEvent& e)
 {
-    if (showInfo && helpText.isNotEmpty() && showInfo(*this))
+    if (info.offerPress(*this, "Waveform Display", helpText))
         return;
     if (magnets == nullptr || box().empty())
         return;
@@ -422,7 +423,7 @@ void WaveformScreen::mouseUp(const juce::MouseEvent&)
     {
         auto& m = magnets[g];
         const float sx = assignStart[0], sy = assignStart[1], ex = m.posX, ey = m.posY;
-        auto* slots = positionModSlots[g];
+        auto& slots = positionModSlots[g];
         bool cleared = false;
         if (std::abs(ey - sy) + std::abs(ex - sx) < 0.01f)
         {
@@ -433,9 +434,9 @@ void WaveformScreen::mouseUp(const juce::MouseEvent&)
                     cleared = true;
                 }
         }
-        if (!cleared && assignPosition)
+        if (!cleared)
         {
-            const auto rest = assignPosition(assignSource, slots, sx, sy, ex, ey);
+            const auto rest = assignPositionModulation(assignSource, slots, sx, sy, ex, ey);
             m.posX = rest.x;
             m.posY = rest.y;
             if (snapshot.valid)

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace vesk::test
 {
@@ -58,10 +59,21 @@ protected:
         screen->setSize(width, height);
         // A clock the tests move by hand.
         screen->clock = [this] { return clockMs; };
+        // What the editor does when the screen selects a magnet.
+        screen->onMagnetSelected = [this](int m) { selectMagnet(m); };
         // Start with no magnet at all.
         for (int m = 0; m < kNumMagnets; ++m)
             setNormalised("mag" + juce::String(m) + "_exists", 0.0f);
         runBlock();
+    }
+
+    void selectMagnet(int m)
+    {
+        selected.push_back(m);
+        screen->selectedMagnet = m;
+        const auto n = juce::String(m);
+        screen->editedLeftRight = dynamic_cast<juce::RangedAudioParameter*>(processor->parameters.getParameter("magLeftRight" + n));
+        screen->editedUpDown = dynamic_cast<juce::RangedAudioParameter*>(processor->parameters.getParameter("magUpDown" + n));
     }
 
     void TearDown() override
@@ -156,6 +168,7 @@ protected:
     }
 
     std::unique_ptr<WaveformScreen> screen;
+    std::vector<int> selected;
     double clockMs = 1000.0;
     juce::Point<float> downAt;
 };
