@@ -39,18 +39,27 @@ float readTrace(const WaveformScreen::Trace& t, float pos) noexcept
     return t.samples[t.count - 1];
 }
 
-void strokeClipped(juce::Graphics& g, const juce::Path& p, juce::Colour c, juce::Rectangle<int> clip)
+// A trace is stroked in several colours, each clipped to its zone: its
+// outline is made once and filled per zone (what strokePath does each time).
+juce::Path outlineOf(const juce::Path& p)
+{
+    juce::Path outline;
+    juce::PathStrokeType(1.5f).createStrokedPath(outline, p, {}, 1.0f);
+    return outline;
+}
+
+void strokeClipped(juce::Graphics& g, const juce::Path& outline, juce::Colour c, juce::Rectangle<int> clip)
 {
     juce::Graphics::ScopedSaveState save(g);
     g.reduceClipRegion(clip);
     g.setColour(c);
-    g.strokePath(p, juce::PathStrokeType(1.5f));
+    g.fillPath(outline);
 }
 
-void stroke(juce::Graphics& g, const juce::Path& p, juce::Colour c)
+void stroke(juce::Graphics& g, const juce::Path& outline, juce::Colour c)
 {
     g.setColour(c);
-    g.strokePath(p, juce::PathStrokeType(1.5f));
+    g.fillPath(outline);
 }
 } // namespace
 
@@ -409,6 +418,9 @@ void WaveformScreen::paint(juce::Graphics& g)
         }
     }
 
+    const auto mainOutline = outlineOf(mainPath);
+    const auto bandOutline = zoomYIn ? outlineOf(bandPath) : juce::Path();
+
     const float x0 = zoomIn ? b.left + w.bandMin * b.innerW : b.left;
     const float x1 = zoomIn ? b.left + w.bandMax * b.innerW : boxRight;
     const float bandHalf = std::max(0.3f, 0.5f / z) * b.innerH;
@@ -427,20 +439,20 @@ void WaveformScreen::paint(juce::Graphics& g)
     // 9. The main path, coloured by zone.
     if (!zoomIn && !zoomYIn)
     {
-        stroke(g, mainPath, traceColour);
+        stroke(g, mainOutline, traceColour);
     }
     else
     {
-        stroke(g, mainPath, kOutOfBand);
+        stroke(g, mainOutline, kOutOfBand);
         if (zoomYIn)
-            strokeClipped(g, mainPath, kOutOfWindow, window);
-        strokeClipped(g, mainPath, traceColour, windowBand);
+            strokeClipped(g, mainOutline, kOutOfWindow, window);
+        strokeClipped(g, mainOutline, traceColour, windowBand);
         if (zoomYIn && !bandPath.isEmpty())
         {
             bandEdges();
-            strokeClipped(g, mainPath, kBeyondBand, pixelRect(b.left, b.top, boxRight, y0));
-            strokeClipped(g, mainPath, kBeyondBand, pixelRect(b.left, y1, boxRight, boxBottom));
-            strokeClipped(g, bandPath, traceColour, window);
+            strokeClipped(g, mainOutline, kBeyondBand, pixelRect(b.left, b.top, boxRight, y0));
+            strokeClipped(g, mainOutline, kBeyondBand, pixelRect(b.left, y1, boxRight, boxBottom));
+            strokeClipped(g, bandOutline, traceColour, window);
         }
     }
 
@@ -474,6 +486,14 @@ void WaveformScreen::paint(juce::Graphics& g)
                 }
             }
         }
+        juce::Path clusterOutlines[2], clusterBandOutlines[2];
+        for (int k = 0; k < 2; ++k)
+            if (!clusterPaths[k].isEmpty())
+            {
+                clusterOutlines[k] = outlineOf(clusterPaths[k]);
+                if (zoomYIn)
+                    clusterBandOutlines[k] = outlineOf(clusterBands[k]);
+            }
         auto zoned = [&](const juce::Path& p, juce::Colour colour) {
             if (p.isEmpty())
                 return;
@@ -494,9 +514,9 @@ void WaveformScreen::paint(juce::Graphics& g)
                 stroke(g, p, colour);
             }
         };
-        zoned(clusterPaths[0], clusterColours[0]);
-        zoned(clusterPaths[1], clusterColours[1]);
-        zoned(mainPath, traceColour);
+        zoned(clusterOutlines[0], clusterColours[0]);
+        zoned(clusterOutlines[1], clusterColours[1]);
+        zoned(mainOutline, traceColour);
         if (zoomYIn)
         {
             bandEdges();
@@ -508,8 +528,8 @@ void WaveformScreen::paint(juce::Graphics& g)
             };
             for (int k = 0; k < 2; ++k)
                 if (clusterTraces[k].count > 0)
-                    bandStroke(clusterBands[k], clusterColours[k]);
-            bandStroke(bandPath, traceColour);
+                    bandStroke(clusterBandOutlines[k], clusterColours[k]);
+            bandStroke(bandOutline, traceColour);
         }
     }
 
