@@ -98,11 +98,11 @@ TEST_F(ScreenTest, RightClickOrDoubleClickDeletes)
     runBlock();
     EXPECT_FALSE(processor->magnets[0].exists);
 
-    screen->mouseDoubleClick(event(at(0.7f, 0.5f), leftButton(), 2));
+    mouse->doubleClick(at(0.7f, 0.5f));
     EXPECT_FLOAT_EQ(normalised("mag1_exists"), 0.0f);
     EXPECT_EQ(deleted, (std::vector<int> { 0, 1 }));
     // A double click on empty space does nothing.
-    screen->mouseDoubleClick(event(at(0.5f, 0.2f), leftButton(), 2));
+    mouse->doubleClick(at(0.5f, 0.2f));
     EXPECT_EQ(deleted.size(), 2u);
 }
 
@@ -468,5 +468,5 @@ TEST_F(ScreenTest, MagnetMadeOnTheScreenMakesTheHeldNoteSound)
     const double level = 20.0 * std::log10(rms(after, after.size() / 2) + 1e-12);
     EXPECT_GT(level, -40.0);
     const double period = estimatePeriod(after, after.size() / 2, 4096, 100, 400);
-    EXPECT_NEAR(44100.0 / period, 220.0, 2.0);
+    EXPECT_NEAR(sampleRate / period, 220.0, 2.0);
 }

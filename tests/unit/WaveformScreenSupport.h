@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/VeskProcessor.h"
-#include "support/TestSupport.h"
+#include "support/InterfaceFixture.h"
 #include "widgets/WaveformScreen.h"
 
 #include <gtest/gtest.h>
@@ -42,21 +42,20 @@ inline void bindScreen(WaveformScreen& s, VeskProcessor& p)
     s.positionModSlots = p.posModSlots;
 }
 
-// A prepared processor and a screen bound to it, sized but not on the
-// desktop: 603 x 303 gives an inner box of 600 x 300 at (1.5, 1.5).
-class ScreenTest : public ProcessorTest
+// The interface fixture's prepared processor and a screen bound to it, sized
+// but not on the desktop: 603 x 303 gives an inner box of 600 x 300 at (1.5, 1.5).
+class ScreenTest : public InterfaceTest
 {
 protected:
     static constexpr int width = 603, height = 303;
 
     void SetUp() override
     {
-        ProcessorTest::SetUp();
-        processor = makeProcessor();
-        processor->prepareToPlay(44100.0, 512);
+        InterfaceTest::SetUp();
         screen = std::make_unique<WaveformScreen>(&processor->displayBuffers[0], &processor->displayBuffers[1]);
         bindScreen(*screen, *processor);
         screen->setSize(width, height);
+        mouse = std::make_unique<MouseDriver>(*screen);
         // A clock the tests move by hand.
         screen->clock = [this] { return clockMs; };
         // What the editor does when the screen selects a magnet.
@@ -78,20 +77,14 @@ protected:
 
     void TearDown() override
     {
+        mouse.reset();
         screen.reset();
-        ProcessorTest::TearDown();
+        InterfaceTest::TearDown();
     }
 
     // One audio block: among other things the processor copies the "_exists"
     // parameters into the records, which the screen never sets itself.
-    void runBlock(int note = -1, int samples = 512)
-    {
-        juce::AudioBuffer<float> buffer(2, samples);
-        juce::MidiBuffer midi;
-        if (note >= 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
-        processor->processBlock(buffer, midi);
-    }
+    void runBlock() { runBlocks(1); }
 
     juce::RangedAudioParameter& param(const juce::String& id)
     {
@@ -130,31 +123,14 @@ protected:
     // Screen point of a position in the inner box.
     static juce::Point<float> at(float fx, float fy) { return { 1.5f + 600.0f * fx, 1.5f + 300.0f * fy }; }
 
-    juce::MouseEvent event(juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
-    {
-        const auto t = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                                juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, screen.get(),
-                                screen.get(), t, downAt, t, clicks, false);
-    }
-    static juce::ModifierKeys leftButton() { return juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier); }
-    static juce::ModifierKeys rightButton() { return juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier); }
+    static juce::ModifierKeys leftButton() { return MouseDriver::left(); }
+    static juce::ModifierKeys rightButton() { return MouseDriver::right(); }
 
-    void press(juce::Point<float> p, juce::ModifierKeys mods = leftButton())
-    {
-        downAt = p;
-        screen->mouseDown(event(p, mods));
-    }
-    void dragTo(juce::Point<float> p, juce::ModifierKeys mods = leftButton()) { screen->mouseDrag(event(p, mods)); }
-    void release(juce::Point<float> p, juce::ModifierKeys mods = {}) { screen->mouseUp(event(p, mods)); }
+    void press(juce::Point<float> p, juce::ModifierKeys mods = leftButton()) { mouse->down(p, mods); }
+    void dragTo(juce::Point<float> p) { mouse->drag(p); }
+    void release(juce::Point<float> p) { mouse->up(p); }
 
-    juce::Image paintScreen()
-    {
-        juce::Image image(juce::Image::ARGB, width, height, true);
-        juce::Graphics g(image);
-        screen->paint(g);
-        return image;
-    }
+    juce::Image paintScreen() { return paintToImage(*screen); }
 
     // A trace the display voice would deliver: one cycle of a sine.
     void deliverSine(int n = 2048, float amplitude = 1.0f)
@@ -168,9 +144,9 @@ protected:
     }
 
     std::unique_ptr<WaveformScreen> screen;
+    std::unique_ptr<MouseDriver> mouse;
     std::vector<int> selected;
     double clockMs = 1000.0;
-    juce::Point<float> downAt;
 };
 
 // Colour distance on the 0..255 scale, the largest channel difference.

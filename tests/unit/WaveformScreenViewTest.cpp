@@ -259,9 +259,9 @@ TEST_F(ScreenTest, TinyScreenDrawsTheBackgroundAndIgnoresGestures)
         screen->paint(g);
     }
     EXPECT_TRUE(near(image.getPixelAt(2, 10), juce::Colour(0xFF0A0A1Eu), 8));
-    screen->mouseDown(event({ 2.0f, 20.0f }, leftButton()));
-    screen->mouseDrag(event({ 3.0f, 22.0f }, leftButton()));
-    screen->mouseUp(event({ 3.0f, 22.0f }));
+    press({ 2.0f, 20.0f });
+    dragTo({ 3.0f, 22.0f });
+    release({ 3.0f, 22.0f });
     runBlock();
     for (int m = 0; m < kNumMagnets; ++m)
         EXPECT_FALSE(processor->magnets[m].exists) << m;
