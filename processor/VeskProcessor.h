@@ -148,6 +148,8 @@ public:
     LfoEngine* lfoArray = lfos;
     StepSeqSource stepSeqSources[kNumStepSeqSources];
     MagnetInteraction magnetInteraction;
+    // Speed of the last flick on the waveform screen (0..30), for the editor.
+    std::atomic<float> flickSpeed { 0.0f };
     MotionLane motionLanes[kNumMotionLanes];
     // The lane that receives the waveform screen's drag deltas, and the magnet
     // whose drag feeds it (-1 for none).

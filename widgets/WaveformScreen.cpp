@@ -56,6 +56,26 @@ void strokeClipped(juce::Graphics& g, const juce::Path& outline, juce::Colour c,
     g.fillPath(outline);
 }
 
+// Diagnostic lines, off unless their category is switched on; each counter
+// is shared by every screen of the process.
+bool wantsLog(const char* category)
+{
+    return DebugLog::wants(category);
+}
+
+void logLine(const char* category, const juce::String& line)
+{
+    DebugLog::getInstance().log(category, line);
+}
+
+bool every(std::atomic<int>& counter, int period)
+{
+    return counter.fetch_add(1, std::memory_order_relaxed) % period == period - 1;
+}
+
+std::atomic<int> mtsCalls { 0 }, mtsZoomedCalls { 0 }, zoomPaints { 0 }, peakPaints { 0 }, displayPaints { 0 },
+    display64Paints { 0 };
+
 void stroke(juce::Graphics& g, const juce::Path& outline, juce::Colour c)
 {
     g.setColour(c);
@@ -237,6 +257,9 @@ juce::Point<float> WaveformScreen::magnetScreenPosition(int i, const MagnetView&
     if (w.zoomedIn)
     {
         fraction = viewFraction(u, w);
+        if (every(mtsZoomedCalls, 30) && wantsLog("drag"))
+            logLine("drag", "MTS-DIR mdx=" + juce::String(u, 4) + " rawX=" + juce::String(posX, 4)
+                                + " cxV=" + juce::String(v.centreX, 4));
     }
     else
     {
@@ -247,6 +270,9 @@ juce::Point<float> WaveformScreen::magnetScreenPosition(int i, const MagnetView&
         fraction = viewFraction(u, w);
     }
     const float x = b.left + b.innerW * fraction;
+    if (every(mtsCalls, 30) && wantsLog("drag"))
+        logLine("drag", "MTS m=" + juce::String(i) + " rawX=" + juce::String(posX, 4) + " mdx=" + juce::String(u, 4)
+                            + " cxV=" + juce::String(v.centreX, 4) + " zxV=" + juce::String(v.zoomX, 4));
 
     float l = posY;
     if (counts(v.centreY))
@@ -541,6 +567,8 @@ void WaveformScreen::paint(juce::Graphics& g)
         g.drawLine(x1, b.top, x1, boxBottom, 1.0f);
     }
 
+    logPaintDiagnostics(zy);
+
     // 12. The magnets.
     const auto view = magnetView();
     drawMagnets(g, view, zx);
@@ -602,4 +630,58 @@ void WaveformScreen::paint(juce::Graphics& g)
     const auto elapsed = std::chrono::steady_clock::now() - started;
     waveformPaintMicros.store((float) std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000.0f,
                               std::memory_order_relaxed);
+}
+
+void WaveformScreen::logPaintDiagnostics(float zy)
+{
+    if (zy > kDeadZone && every(zoomPaints, 30) && wantsLog("zoomx"))
+    {
+        const float z = std::pow(10.0f, zy), range = 1.0f / z;
+        float maxRaw = 0.0f;
+        int exceed = 0;
+        for (int i = 0; i < mainTrace.count; ++i)
+        {
+            const float a = std::abs(mainTrace.samples[i]);
+            maxRaw = std::max(maxRaw, a);
+            exceed += a > range ? 1 : 0;
+        }
+        logLine("zoomx", "ZoomY debug: zyFactor=" + juce::String(z, 4) + " zoomRange=" + juce::String(range, 4)
+                             + " maxRaw=" + juce::String(maxRaw, 4) + " exceed=" + juce::String(exceed) + "/"
+                             + juce::String(mainTrace.count) + " pastThr=" + juce::String(maxRaw > range ? 1 : 0));
+    }
+
+    if (counts(rawParameter("centerX")) && mainTrace.count > 2 && every(peakPaints, 60) && wantsLog("drag"))
+    {
+        int peak = 0;
+        for (int i = 1; i < mainTrace.count; ++i)
+            if (std::abs(mainTrace.samples[i]) > std::abs(mainTrace.samples[peak]))
+                peak = i;
+        logLine("drag", "WF PEAK at norm=" + juce::String((float) peak / (float) (mainTrace.count - 1), 4)
+                            + " idx=" + juce::String(peak) + "/" + juce::String(mainTrace.count)
+                            + " val=" + juce::String(mainTrace.samples[peak], 4));
+    }
+
+    if (every(displayPaints, 30) && magnets != nullptr && wantsLog("wf"))
+        for (int i = 0; i < magnetCount; ++i)
+        {
+            if (!magnets[i].exists)
+                continue;
+            const float x = magnets[i].posX, y = magnets[i].posY;
+            const float atMagnet = readTrace(mainTrace, x);
+            const float magY = 1.0f - 2.0f * y;
+            const float magYAudio = remapAroundCentre(magY, rawParameter("centerY"));
+            logLine("wf", "DISPLAY mag[" + juce::String(i) + "] wfAtMagnet=" + juce::String(atMagnet, 4)
+                              + " magY=" + juce::String(magY, 4) + " magYAudio=" + juce::String(magYAudio, 4)
+                              + " gap=" + juce::String(atMagnet - magYAudio, 4) + " magX=" + juce::String(x, 4)
+                              + " magBufIdx=" + juce::String((int) (x * (float) (mainTrace.count - 1)))
+                              + " drawLen=" + juce::String(mainTrace.count));
+        }
+
+    if (every(display64Paints, 60) && wantsLog("wf"))
+    {
+        juce::String line = "DISPLAY64 [";
+        for (int k = 0; k < 64; ++k)
+            line << (k > 0 ? "," : "") << juce::String(readTrace(mainTrace, (float) k / 63.0f), 3);
+        logLine("wf", line + "]");
+    }
 }

@@ -138,6 +138,8 @@ private:
     void drawMagnets(juce::Graphics& g, const MagnetView& v, float traceZoomX);
     void drawMagnet(juce::Graphics& g, int i, const MagnetView& v, float traceZoomX);
     void pullTrace(DisplaySnapshotBuffer* buffer, Trace& trace, int& pulled);
+    void logPaintDiagnostics(float zy);
+    void logMagnetVisibility(int magnet, float mx, float nx, float u, float r0, const MagnetView& v);
 
     // Gesture helpers.
     juce::Point<float> mouseToPosition(juce::Point<float> p, const MagnetView& v, bool creating) const noexcept;

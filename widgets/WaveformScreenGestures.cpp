@@ -335,7 +335,15 @@ void WaveformScreen::mouseDrag(const juce::MouseEvent& e)
     lastDragTime = now();
 
     static int dragLines = 0;
-    if (++dragLines % 5 == 0)
+    ++dragLines;
+    if (dragLines % 3 == 0)
+    {
+        const auto v = magnetView();
+        logDrag("DRAG CHAIN screen=" + juce::String(hN, 4) + " normX=" + juce::String(pos.x, 4) + " rawX="
+                + juce::String((float) m.posX, 4) + " cxD=" + juce::String(v.centreX, 4) + " zxD="
+                + juce::String(v.zoomX, 4));
+    }
+    if (dragLines % 5 == 0)
         logDrag("DRAG screen=(" + juce::String(hN, 3) + "," + juce::String(vN, 3) + ") buf=(" + juce::String(pos.x, 3)
                 + "," + juce::String(pos.y, 3) + ") vel=(" + juce::String(velocity[0], 4) + ","
                 + juce::String(velocity[1], 4) + ")");
@@ -400,7 +408,17 @@ void WaveformScreen::flick(int g)
         const float j = speedValue <= 0.1f ? 10.0f : 10.0f + (speedValue - 0.1f) * 20.0f / 0.9f;
         flickSpeedTarget->store((0.99f * std::pow(speedValue, 5.0f) + 0.01f * speedValue) * j, std::memory_order_relaxed);
     }
-    setParameter(indexed("magSpeed", g), speedValue, false);
+    const auto speedId = indexed("magSpeed", g);
+    setParameter(speedId, speedValue, false);
+    if (DebugLog::wants("drag") && parameters != nullptr)
+        if (auto* p = parameters->getParameter(speedId))
+        {
+            const auto& range = p->getNormalisableRange();
+            logDrag("SPEED SET param=" + speedId + " speedVal=" + juce::String(speedValue, 4) + " normalized="
+                    + juce::String(p->convertTo0to1(speedValue), 4) + " readBack="
+                    + juce::String(p->convertFrom0to1(p->getValue()), 4) + " range=[" + juce::String(range.start)
+                    + "," + juce::String(range.end) + "]");
+        }
     logDrag("FLICK mag[" + juce::String(g) + "] vel=(" + juce::String(velocity[0], 4) + "," + juce::String(velocity[1], 4)
             + ") speed=" + juce::String(speed, 4) + " speedVal=" + juce::String(speedValue, 4) + " dirX="
             + juce::String(dirX, 3) + " dirY=" + juce::String(dirY, 3) + " magPos=(" + juce::String((float) m.posX, 3)

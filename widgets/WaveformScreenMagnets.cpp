@@ -2,6 +2,7 @@
 // share its geometry.
 #include "widgets/WaveformScreen.h"
 
+#include "modulation/DebugLog.h"
 #include "style/UiColours.h"
 
 #include <cmath>
@@ -11,6 +12,9 @@ using namespace waveview;
 namespace
 {
 constexpr float kFiveThirds = 1.6666666f;
+
+// Magnets drawn by every screen of the process, for the diagnostic lines.
+std::atomic<int> magnetsDrawn { 0 };
 
 juce::Rectangle<int> pixelRect(float x0, float y0, float x1, float y1)
 {
@@ -68,6 +72,14 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
 
     // 3. The nucleus follows the trace's zoom window.
     const float nx = traceZoomX > kDeadZone ? bufferToScreenX(u, v.centreX, traceZoomX, v.warpX) : mx;
+
+    const int drawn = magnetsDrawn.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (drawn % 30 == 0 && DebugLog::wants("drag"))
+        DebugLog::getInstance().log("drag", "NUC nucleusX=" + juce::String(nx, 2) + " mx=" + juce::String(mx, 2)
+                                                + " pos=" + juce::String(u, 4) + " cx=" + juce::String(v.centreX, 4)
+                                                + " wx=" + juce::String(v.warpX, 4) + " zx=" + juce::String(v.zoomX, 4));
+    if (drawn % 60 == 0 && DebugLog::wants("magvis"))
+        logMagnetVisibility(i, mx, nx, u, r0, v);
 
     // 4. Zoom scale.
     const float a = counts(v.zoomX) ? std::exp2(4.0f * v.zoomX) : 1.0f;
@@ -247,4 +259,51 @@ int WaveformScreen::hitTestMagnetEdge(juce::Point<float> p) const noexcept
             }
     }
     return -1;
+}
+
+void WaveformScreen::logMagnetVisibility(int i, float mx, float nx, float u, float r0, const MagnetView& v)
+{
+    // What the cycle does under the nucleus: the largest dip within 20
+    // columns and the largest peak within 40.
+    const auto b = box();
+    const auto w = ZoomWindow::forZoom(viewValue(zoomXSource, "zoomX"));
+    auto sampleAtColumn = [&](int column) {
+        const float c = (float) column / std::max(1.0f, b.innerW - 1.0f);
+        float t = c;
+        if (w.zoomedIn)
+            t = (c - w.bandMin) / std::max(0.0001f, w.bandMax - w.bandMin);
+        if (mainTrace.count <= 0)
+            return 0.0f;
+        const float pos = (float) (mainTrace.count - 1) * std::clamp(t, 0.0f, 1.0f);
+        return mainTrace.samples[(int) pos];
+    };
+    const int centre = (int) (nx - b.left);
+    float dip = 0.0f, peak = 0.0f;
+    int dipOffset = 0, peakOffset = 0;
+    for (int d = -40; d <= 40; ++d)
+    {
+        const float s = sampleAtColumn(juce::jlimit(0, std::max(0, (int) b.innerW - 1), centre + d));
+        if (std::abs(d) <= 20 && std::abs(s) > std::abs(dip))
+        {
+            dip = s;
+            dipOffset = d;
+        }
+        if (std::abs(s) > std::abs(peak))
+        {
+            peak = s;
+            peakOffset = d;
+        }
+    }
+    const float lPx = mx - bufferToScreenX(u - r0, v.centreX, v.zoomX, v.warpX);
+    const float rPx = bufferToScreenX(u + r0, v.centreX, v.zoomX, v.warpX) - mx;
+    const float norm = (nx - b.left) / std::max(1.0f, b.innerW);
+    DebugLog::getInstance().log(
+        "magvis", "m=" + juce::String(i) + " mx=" + juce::String(mx, 2) + " magNorm=" + juce::String(u, 4)
+                      + " dipNorm=" + juce::String(norm + (float) dipOffset / std::max(1.0f, b.innerW), 4)
+                      + " dipOfs=" + juce::String(dipOffset) + " lPx=" + juce::String(lPx, 2) + " rPx="
+                      + juce::String(rPx, 2) + " wfAtMag=" + juce::String(sampleAtColumn(centre), 4) + " peakNorm="
+                      + juce::String(norm + (float) peakOffset / std::max(1.0f, b.innerW), 4) + " peakVal="
+                      + juce::String(peak, 4) + " peakOfs=" + juce::String(peakOffset) + " pg=" + juce::String(v.phase, 4)
+                      + " cx=" + juce::String(v.centreX, 4) + " wx=" + juce::String(v.warpX, 4) + " zx="
+                      + juce::String(v.zoomX, 4));
 }

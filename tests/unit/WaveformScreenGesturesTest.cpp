@@ -1,5 +1,6 @@
 #include "WaveformScreenSupport.h"
 
+#include "modulation/DebugLog.h"
 #include "support/RenderSupport.h"
 #include "widgets/InfoButton.h"
 #include "widgets/InfoPanel.h"
@@ -134,8 +135,7 @@ TEST_F(ScreenTest, QuickReleaseAfterADragFlicks)
 {
     addMagnet(0, 0.3f, 0.5f);
     float flickSpeed = -1.0f;
-    std::atomic<float> flickTarget { -1.0f };
-    screen->flickSpeedTarget = &flickTarget;
+    processor->flickSpeed.store(-1.0f);
     screen->onFlickSpeed = [&](float v) { flickSpeed = v; };
     press(at(0.3f, 0.5f));
     EXPECT_TRUE(processor->magnets[0].fromInside); // held while grabbed
@@ -157,7 +157,7 @@ TEST_F(ScreenTest, QuickReleaseAfterADragFlicks)
     EXPECT_FLOAT_EQ(normalised("mag0_speedDU"), 1.0f);
     EXPECT_NEAR(processor->magnets[0].dirX, 1.0f, 1e-4f);
     EXPECT_TRUE(processor->magnets[0].speedDU);
-    EXPECT_NEAR(flickTarget.load(), 0.005f, 1e-4f);
+    EXPECT_NEAR(processor->flickSpeed.load(), 0.005f, 1e-4f);
     EXPECT_FALSE(processor->magnets[0].fromInside);
 }
 
@@ -469,4 +469,27 @@ TEST_F(ScreenTest, MagnetMadeOnTheScreenMakesTheHeldNoteSound)
     EXPECT_GT(level, -40.0);
     const double period = estimatePeriod(after, after.size() / 2, 4096, 100, 400);
     EXPECT_NEAR(sampleRate / period, 220.0, 2.0);
+}
+
+TEST_F(ScreenTest, GrabAndFlickLinesWhenTheCategoryIsOn)
+{
+    auto& log = DebugLog::getInstance();
+    log.getLogFile().getParentDirectory().createDirectory();
+    log.clear();
+    log.setCategoryEnabled("drag", true);
+    addMagnet(0, 0.3f, 0.5f);
+    press(at(0.3f, 0.5f));
+    for (int k = 1; k <= 10; ++k)
+    {
+        clockMs += 10.0;
+        dragTo(at(0.3f + 0.02f * (float) k, 0.5f));
+    }
+    release(at(0.5f, 0.5f));
+    log.flush();
+    log.setCategoryEnabled("drag", false);
+    const auto text = log.getLogFile().loadFileAsString();
+    EXPECT_TRUE(text.contains("[drag] GRAB mag[0] screenPos=(0.300,0.500) bufPos=(0.300,0.500)")) << text;
+    EXPECT_TRUE(text.contains("[drag] DRAG CHAIN screen=")) << text;
+    EXPECT_TRUE(text.contains("[drag] FLICK mag[0] vel=(")) << text;
+    EXPECT_TRUE(text.contains("[drag] SPEED SET param=magSpeed0 speedVal=")) << text;
 }

@@ -38,6 +38,7 @@ inline void bindScreen(WaveformScreen& s, VeskProcessor& p)
     s.motionRecordings.lanes = p.motionLanes;
     s.motionRecordings.recordingMagnet = &p.motionRecordingMagnet;
     s.motionRecordings.recordingDragMagnet = &p.motionRecordingDragMagnet;
+    s.flickSpeedTarget = &p.flickSpeed;
     s.router = &p.modRouter;
     s.positionModSlots = p.posModSlots;
 }
