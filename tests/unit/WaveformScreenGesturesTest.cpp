@@ -493,3 +493,68 @@ TEST_F(ScreenTest, GrabAndFlickLinesWhenTheCategoryIsOn)
     EXPECT_TRUE(text.contains("[drag] FLICK mag[0] vel=(")) << text;
     EXPECT_TRUE(text.contains("[drag] SPEED SET param=magSpeed0 speedVal=")) << text;
 }
+
+TEST_F(ScreenTest, NewMagnetAppearsUnderThePointerInEveryView)
+{
+    struct Case
+    {
+        const char* name;
+        float zoomY, centreY, centreX, warpX, zoomX, magCentre, magZoom, phase;
+        juce::Point<float> click;
+    };
+    const Case cases[] = {
+        { "plain", 0, 0, 0, 0, 0, 0, 0, 0, { 0.3f, 0.7f } },
+        { "zoomY in", 0.3f, 0, 0, 0, 0, 0, 0, 0, { 0.6f, 0.35f } },
+        { "zoomY in, outer zone", 0.3f, 0, 0, 0, 0, 0, 0, 0, { 0.6f, 0.1f } },
+        { "zoomY out", -0.3f, 0, 0, 0, 0, 0, 0, 0, { 0.6f, 0.62f } },
+        { "centreY", 0, 0.4f, 0, 0, 0, 0, 0, 0, { 0.4f, 0.6f } },
+        { "centreX", 0, 0, 0.4f, 0, 0, 0, 0, 0, { 0.7f, 0.5f } },
+        { "warpX", 0, 0, 0, 0.5f, 0, 0, 0, 0, { 0.3f, 0.5f } },
+        { "zoomX in", 0, 0, 0, 0, 0.5f, 0, 0, 0, { 0.45f, 0.5f } },
+        { "zoomX in, margin", 0, 0, 0, 0, 0.5f, 0, 0, 0, { 0.1f, 0.5f } },
+        { "zoomX out", 0, 0, 0, 0, -0.25f, 0, 0, 0, { 0.4f, 0.5f } },
+        { "magnet view", 0, 0, 0, 0, 0, 0.3f, 0.2f, 0, { 0.35f, 0.5f } },
+        { "phase", 0, 0, 0, 0, 0, 0, 0, 0.25f, { 0.2f, 0.5f } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setValue("zoomY", c.zoomY);
+        setValue("centerY", c.centreY);
+        processor->viewCentreX.store(c.centreX);
+        processor->viewWarpX.store(c.warpX);
+        processor->viewZoomX.store(c.zoomX);
+        processor->magCenterValue.store(c.magCentre);
+        processor->magZoomValue.store(c.magZoom);
+        processor->viewPhase.store(c.phase);
+        const auto p = at(c.click.x, c.click.y);
+        press(p);
+        ASSERT_EQ(screen->grabbedMagnet, 0);
+        const auto marker = screen->magnetScreenPosition(0);
+        EXPECT_NEAR(marker.x, p.x, 0.5f);
+        EXPECT_NEAR(marker.y, p.y, 0.5f);
+        release(p);
+    }
+}
+
+TEST_F(ScreenTest, HitTestsPickTheNearestBodyAndTheEdgeRing)
+{
+    addMagnet(0, 0.40f, 0.5f, 0.05f);
+    addMagnet(1, 0.46f, 0.5f, 0.05f);
+    // Between the two, nearer to magnet 1.
+    EXPECT_EQ(screen->hitTestMagnet(at(0.44f, 0.5f)), 1);
+    EXPECT_EQ(screen->hitTestMagnet(at(0.415f, 0.5f)), 0);
+    EXPECT_EQ(screen->hitTestMagnet(at(0.9f, 0.5f)), -1);
+    // A small magnet still takes presses within 12 px.
+    addMagnet(2, 0.8f, 0.2f, 0.001f);
+    EXPECT_EQ(screen->hitTestMagnet(at(0.8f, 0.2f) + juce::Point<float>(11.0f, 0.0f)), 2);
+    EXPECT_EQ(screen->hitTestMagnet(at(0.8f, 0.2f) + juce::Point<float>(13.0f, 0.0f)), -1);
+    // The ring: within 8 px of the radius and beyond half of it; the last
+    // magnet wins where rings overlap.
+    EXPECT_EQ(screen->hitTestMagnetEdge(at(0.40f, 0.5f) + juce::Point<float>(0.0f, -28.0f)), 0);
+    EXPECT_EQ(screen->hitTestMagnetEdge(at(0.40f, 0.5f) + juce::Point<float>(-6.0f, 0.0f)), -1);
+    EXPECT_EQ(screen->hitTestMagnetEdge(at(0.43f, 0.5f) + juce::Point<float>(0.0f, -26.0f)), 1);
+    // A magnet at the left edge is hit through its wrapped copy at the right.
+    addMagnet(3, 0.01f, 0.8f, 0.05f);
+    EXPECT_EQ(screen->hitTestMagnet(at(1.0f, 0.8f)), 3);
+}

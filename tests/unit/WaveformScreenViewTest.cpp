@@ -267,3 +267,27 @@ TEST_F(ScreenTest, TinyScreenDrawsTheBackgroundAndIgnoresGestures)
         EXPECT_FALSE(processor->magnets[m].exists) << m;
     EXPECT_EQ(screen->grabbedMagnet, -1);
 }
+
+TEST_F(ScreenTest, ZoomedOutGuidesAroundTheWholeTrace)
+{
+    processor->viewZoomX.store(-0.25f);
+    deliverSine();
+    const auto image = paintScreen();
+    // Guides where the cycle now starts and ends, away from the trace.
+    EXPECT_TRUE(near(image.getPixelAt(151, 280), juce::Colours::white, 40));
+    EXPECT_TRUE(near(image.getPixelAt(451, 20), juce::Colours::white, 40));
+    // The trace itself still spans the whole width, in the trace colour.
+    EXPECT_TRUE(anyNear(image, 151, 2, 2, screen->traceColour));
+    EXPECT_TRUE(anyNear(image, 451, 300, 2, screen->traceColour));
+}
+
+TEST_F(ScreenTest, SmallVerticalZoomStillLayersTheBand)
+{
+    processor->zoomYValue.store(0.1f); // Z about 1.26: drawn unzoomed
+    deliverSine();
+    const auto image = paintScreen();
+    const int bandTop = (int) (151.5f - 0.397f * 300.0f);
+    EXPECT_TRUE(near(image.getPixelAt(40, bandTop), juce::Colours::white, 60));
+    EXPECT_TRUE(anyNear(image, 151, 2, 2, juce::Colour(0xFFFF0000u))); // beyond the band
+    EXPECT_TRUE(anyNear(image, 301, 151, 2, screen->traceColour));
+}
