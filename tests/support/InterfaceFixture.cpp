@@ -171,6 +171,54 @@ PickerCapture::~PickerCapture()
     ColourPicker::launcher() = previous;
 }
 //==============================================================================
+MenuCapture::MenuCapture() : previous(PopupMenus::launcher())
+{
+    PopupMenus::launcher() = [this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                    PopupMenus::ResultCallback onResult) {
+        shown.push_back({ menu, options, std::move(onResult) });
+    };
+}
+
+MenuCapture::~MenuCapture()
+{
+    PopupMenus::launcher() = previous;
+}
+
+namespace
+{
+void collectItems(const juce::PopupMenu& menu, std::vector<std::pair<int, juce::String>>& out)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.subMenu != nullptr)
+            collectItems(*item.subMenu, out);
+        else if (item.itemID != 0)
+            out.emplace_back(item.itemID, item.text);
+    }
+}
+} // namespace
+
+std::vector<std::pair<int, juce::String>> MenuCapture::items() const
+{
+    std::vector<std::pair<int, juce::String>> out;
+    if (!shown.empty())
+        collectItems(shown.back().menu, out);
+    return out;
+}
+
+bool MenuCapture::choose(int itemId)
+{
+    if (shown.empty())
+        return false;
+    auto callback = std::move(shown.back().onResult);
+    shown.pop_back();
+    if (callback)
+        callback(itemId);
+    return true;
+}
+
+//==============================================================================
 InfoHostStub::InfoHostStub(int width, int height)
 {
     setSize(width, height);

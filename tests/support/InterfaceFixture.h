@@ -6,6 +6,7 @@
 #include "widgets/InfoButton.h"
 #include "widgets/InfoHost.h"
 #include "widgets/InfoPanel.h"
+#include "widgets/PopupMenus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -128,6 +129,32 @@ public:
 private:
     ColourPicker::Launcher previous;
 };
+// Takes the widgets' pop-up menus instead of showing them; a test reads the
+// items and answers with choose (an item id, 0 for dismissed).
+class MenuCapture
+{
+public:
+    MenuCapture();
+    ~MenuCapture();
+
+    struct Shown
+    {
+        juce::PopupMenu menu;
+        juce::PopupMenu::Options options;
+        PopupMenus::ResultCallback onResult;
+    };
+
+    // Item ids and texts of the last menu, top level and submenus flattened.
+    std::vector<std::pair<int, juce::String>> items() const;
+    // Answers the last menu; false when none is open.
+    bool choose(int itemId);
+
+    std::vector<Shown> shown;
+
+private:
+    PopupMenus::Launcher previous;
+};
+
 // An editor as far as info mode goes: an info host with its button and a
 // hidden panel, sized like the editor. Widgets added to it find its info
 // objects; setInfoMode switches info mode without a click.
