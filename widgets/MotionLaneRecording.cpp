@@ -18,6 +18,8 @@ void finaliseMotionRecording(const MotionRecordings& recordings, int k)
     if (!recordings.isSet() || k < 0 || k >= kNumMotionLanes)
         return;
     auto& lane = recordings.lanes[k];
+    // Nobody plays the lane while its path is rewritten.
+    lane.setHasPath(false);
     lane.recording = false;
     recordings.recordingMagnet->store(-1, std::memory_order_relaxed);
     if (recordings.recordingDragMagnet != nullptr)
@@ -25,10 +27,7 @@ void finaliseMotionRecording(const MotionRecordings& recordings, int k)
 
     const int n = (int) std::min(lane.pathX.size(), lane.pathY.size());
     if (n < 2)
-    {
-        lane.setHasPath(false);
         return;
-    }
 
     // The drag as points from (0, 0).
     std::vector<float> px((size_t) n + 1, 0.0f), py((size_t) n + 1, 0.0f);
@@ -41,10 +40,7 @@ void finaliseMotionRecording(const MotionRecordings& recordings, int k)
     }
     const float total = (float) length;
     if (total < 0.001f)
-    {
-        lane.setHasPath(false);
-        return;
-    }
+        return; // the deltas stay, without a path
 
     // Walk the polyline and emit a point every `step` of arc length.
     const float step = std::max(0.0001f, total / 500.0f);
