@@ -1,0 +1,50 @@
+#include "widgets/FreezeButton.h"
+
+#include "widgets/BoxSize.h"
+#include "widgets/FlatLook.h"
+
+#include <cmath>
+
+FreezeButton::FreezeButton() : juce::TextButton("Freeze")
+{
+    setClickingTogglesState(true);
+}
+
+int FreezeButton::playFillHeight() const
+{
+    if (playPosition == nullptr)
+        return 0;
+    const float position = *playPosition;
+    if (! std::isfinite(position))
+        return 0;
+    const float h = static_cast<float>(juce::jmax(0, getHeight() - 1));
+    return static_cast<int>(std::floor(h * juce::jlimit(0.0f, 1.0f, position)));
+}
+
+void FreezeButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown)
+{
+    const auto fill = getToggleState() ? juce::Colour(0xFF42A5F5) : juce::Colour(0xFF0A0A1E);
+    if (isTooSmallToUse(getWidth(), getHeight()))
+    {
+        g.setColour(fill);
+        g.fillRect(getLocalBounds());
+        return;
+    }
+
+    const auto box = flatlook::insetBox(getWidth(), getHeight());
+    g.setColour(flatlook::stateFill(fill, isMouseOver, isButtonDown));
+    g.fillRoundedRectangle(box, 4.0f);
+
+    if (const int t = playFillHeight(); t > 0)
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(box.getSmallestIntegerContainer());
+        const bool frozen = frozenFlag != nullptr && *frozenFlag;
+        g.setColour(frozen ? juce::Colour(0xFF0A0A1E).withAlpha(0.6f) : juce::Colour(0xFF42A5F5).withAlpha(0.3f));
+        g.fillRect(getLocalBounds().removeFromBottom(t));
+    }
+
+    g.setColour(juce::Colours::white);
+    g.setFont(juce::Font(0.35f * static_cast<float>(getHeight())));
+    g.drawText(getButtonText(), getLocalBounds(), juce::Justification::centred, true);
+}

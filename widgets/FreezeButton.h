@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The freeze switch. While bound to the freeze loop it fills from the bottom
+// as far as the loop has played, darker while the frozen loop is playing.
+class FreezeButton : public juce::TextButton
+{
+public:
+    FreezeButton();
+
+    void paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+
+    // Height in pixels of the play-position fill for the current size.
+    int playFillHeight() const;
+
+    const float* playPosition = nullptr;
+    const bool* frozenFlag = nullptr;
+};

@@ -1,0 +1,113 @@
+#include "widgets/ModArrowButton.h"
+
+#include "style/UiColours.h"
+#include "widgets/ColourPicker.h"
+#include "widgets/InfoButton.h"
+
+ModArrowButton::ModArrowButton(juce::Colour colour)
+    : juce::TextButton(juce::String(juce::CharPointer_UTF8("\xe2\x9e\x9c"))), arrowColour(colour)
+{
+    setColour(juce::TextButton::textColourOffId, arrowColour);
+    setColour(juce::TextButton::textColourOnId, arrowColour);
+    setColour(juce::TextButton::buttonColourId, buttonFillColour);
+    setColour(juce::TextButton::buttonOnColourId, buttonFillColour);
+}
+
+ModArrowButton::~ModArrowButton()
+{
+    stopTimer();
+}
+
+std::unique_ptr<ModArrowButton> makeGreenModArrowButton()
+{
+    return std::make_unique<ModArrowButton>(juce::Colour(0xFF88FF88));
+}
+
+void ModArrowButton::setArrowColour(juce::Colour colour)
+{
+    arrowColour = colour;
+    setColour(juce::TextButton::textColourOffId, colour);
+    setColour(juce::TextButton::textColourOnId, colour);
+}
+
+void ModArrowButton::startBlinking()
+{
+    blinking = true;
+    startTimerHz(20);
+}
+
+void ModArrowButton::stopBlinking()
+{
+    stopTimer();
+    blinking = false;
+    blinkCounter = 0;
+    setColour(juce::TextButton::buttonColourId, buttonFillColour);
+}
+
+void ModArrowButton::timerCallback()
+{
+    ++blinkCounter;
+    const bool dark = (blinkCounter / 6) % 2 == 1;
+    setColour(juce::TextButton::buttonColourId, dark ? buttonFillColour : arrowColour.withAlpha(0.25f));
+    repaint();
+}
+
+void ModArrowButton::applyIndividualColour(juce::Colour colour)
+{
+    setArrowColour(colour);
+    if (onColourChange)
+        onColourChange(colour);
+    repaint();
+}
+
+void ModArrowButton::mouseDown(const juce::MouseEvent& e)
+{
+    pressSwallowed = true;
+    // In info mode the arrow never acts, even without a panel or help text.
+    if (const auto* infoButton = info.resolve(*this).button; infoButton != nullptr && infoButton->isOn)
+    {
+        info.offerPress(*this, "Mod Assign", helpText);
+        return;
+    }
+
+    if (e.mods.isRightButtonDown())
+    {
+        auto* parent = getTopLevelComponent();
+        const auto area = getScreenBounds();
+        juce::Component::SafePointer<ModArrowButton> safe(this);
+        const auto individual = [safe](juce::Colour c) {
+            if (safe != nullptr)
+                safe->applyIndividualColour(c);
+        };
+        if (colourGroup.isNotEmpty() && onGroupColour)
+            ColourPicker::showGroupPanel(
+                parent, area, arrowColour, "Group", "Individual",
+                [safe](juce::Colour c) {
+                    if (safe != nullptr && safe->onGroupColour)
+                        safe->onGroupColour(c);
+                },
+                individual);
+        else
+            ColourPicker::show(parent, area, arrowColour, individual);
+        return;
+    }
+
+    pressSwallowed = false;
+    juce::TextButton::mouseDown(e);
+}
+
+void ModArrowButton::mouseDrag(const juce::MouseEvent& e)
+{
+    if (! pressSwallowed)
+        juce::TextButton::mouseDrag(e);
+}
+
+void ModArrowButton::mouseUp(const juce::MouseEvent& e)
+{
+    if (pressSwallowed)
+    {
+        pressSwallowed = false;
+        return;
+    }
+    juce::TextButton::mouseUp(e);
+}
