@@ -467,3 +467,32 @@ TEST_F(EnvStripTest, AdrRightClickWritesTheParameterAndDimsSustain)
     EXPECT_LT(param("env1Adr")->getValue(), 0.5f);
     EXPECT_FALSE(strip->sustainKnob.face.dim);
 }
+
+TEST_F(EnvGraphTest, CurveDotTakesModulationWhileASourceIsAssigned)
+{
+    ModRouter router;
+    router.setSourceColour(3, 0xFFFF2020);
+    for (auto& g : graph->dotGestures)
+    {
+        g.router = &router;
+        g.target = 80 + (int) (&g - graph->dotGestures);
+    }
+    paint();
+    const auto dot = graph->dotPositions[1];
+    EXPECT_TRUE(vesk::test::colourNear(paintedImage.getPixelAt((int) dot.x, (int) dot.y), juce::Colours::white, 80));
+
+    router.enterAssignMode(3);
+    MouseDriver mouse(*graph);
+    mouse.down(dot);
+    EXPECT_TRUE(graph->dotGestures[1].active);
+    EXPECT_TRUE(graph->dotGestures[1].centreZone);
+    EXPECT_EQ(graph->dragMode, 0); // the gesture has the press, not the curve drag
+    mouse.up();
+    router.exitAssignMode();
+    EXPECT_EQ(router.getNumMappings(81), 1);
+    EXPECT_EQ(router.getNumMappings(80), 0);
+    EXPECT_TRUE(curves.empty());
+
+    paint(); // a modulated dot takes its first source's colour
+    EXPECT_TRUE(vesk::test::colourNear(paintedImage.getPixelAt((int) dot.x, (int) dot.y), juce::Colour(0xFFFF2020), 40));
+}
