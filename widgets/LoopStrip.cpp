@@ -261,6 +261,28 @@ void LoopStrip::drawTraceLines(juce::Graphics& g, const TraceSource& src, int wi
 {
     if (src.count <= 1)
         return;
+
+    // Consecutive segments of one magnet that come out in the same colour are
+    // stroked as one path: a stroke per segment costs far more than the
+    // segment itself.
+    struct Run
+    {
+        juce::Path path;
+        juce::Colour colour;
+        bool open = false;
+    };
+    Run runs[kMagnets];
+    const juce::PathStrokeType stroke(1.0f);
+    const auto finish = [&](Run& run) {
+        if (run.open)
+        {
+            g.setColour(run.colour);
+            g.strokePath(run.path, stroke);
+            run.path.clear();
+            run.open = false;
+        }
+    };
+
     float previousY[kMagnets];
     bool known[kMagnets] = {};
     for (int i = 0; i < width; ++i)
@@ -300,13 +322,25 @@ void LoopStrip::drawTraceLines(juce::Graphics& g, const TraceSource& src, int wi
             const float y = (float) (height - 2) * value + 1.0f;
             if (known[k])
             {
-                g.setColour(polarityColour(polarity).withMultipliedAlpha(fade * 0.86f));
-                g.drawLine((float) (i - 1), previousY[k], (float) i, y, 1.0f);
+                auto& run = runs[k];
+                const auto colour = polarityColour(polarity).withMultipliedAlpha(fade * 0.86f);
+                const juce::Point<float> from((float) (i - 1), previousY[k]);
+                const bool continues = run.open && colour == run.colour && run.path.getCurrentPosition() == from;
+                if (!continues)
+                {
+                    finish(run);
+                    run.colour = colour;
+                    run.path.startNewSubPath(from);
+                    run.open = true;
+                }
+                run.path.lineTo((float) i, y);
             }
             previousY[k] = y;
             known[k] = true;
         }
     }
+    for (auto& run : runs)
+        finish(run);
 }
 
 void LoopStrip::paint(juce::Graphics& g)
