@@ -11,7 +11,6 @@
 #include "modulation/ModRouter.h"
 #include "modulation/ParamRegistry.h"
 #include "modulation/SourceRecords.h"
-#include "processor/VeskProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,12 +146,12 @@ void SynthVoice::renderDisplayCaptures()
 
 void SynthVoice::pointEnvelopeSources() noexcept
 {
-    if (modRouter == nullptr || processor == nullptr)
+    if (modRouter == nullptr || host.activeVoices == nullptr)
         return;
-    const int count = std::clamp(processor->activeVoiceCount, 0, VeskProcessor::kMaxActiveVoices);
+    const int count = std::clamp(*host.activeVoiceCount, 0, host.maxActiveVoices);
     for (int i = count - 1; i >= 0; --i)
     {
-        auto* v = processor->activeVoiceList[i];
+        auto* v = host.activeVoices[i];
         if (v == nullptr || v->samplesSinceStart <= 0)
             continue;
         const float* buffers[8] = { v->env1Out, v->env2Out, v->extraOut[0], v->extraOut[1],

@@ -12,7 +12,6 @@
 #include "modulation/DebugLog.h"
 #include "modulation/ModRouter.h"
 #include "modulation/ParamRegistry.h"
-#include "processor/VeskProcessor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -195,21 +194,21 @@ void SynthVoice::prepare(double sampleRate, int maxBlockSize)
 
 void SynthVoice::addToActiveList() noexcept
 {
-    if (processor == nullptr)
+    if (host.activeVoices == nullptr)
         return;
     removeFromActiveList();
-    auto& count = processor->activeVoiceCount;
-    if (count < VeskProcessor::kMaxActiveVoices)
-        processor->activeVoiceList[count++] = this;
+    auto& count = *host.activeVoiceCount;
+    if (count < host.maxActiveVoices)
+        host.activeVoices[count++] = this;
 }
 
 void SynthVoice::removeFromActiveList() noexcept
 {
-    if (processor == nullptr)
+    if (host.activeVoices == nullptr)
         return;
-    auto* list = processor->activeVoiceList;
-    auto& count = processor->activeVoiceCount;
-    count = std::clamp(count, 0, VeskProcessor::kMaxActiveVoices);
+    auto* list = host.activeVoices;
+    auto& count = *host.activeVoiceCount;
+    count = std::clamp(count, 0, host.maxActiveVoices);
     for (int i = 0; i < count; ++i)
     {
         if (list[i] == this)
@@ -244,7 +243,7 @@ void SynthVoice::startNote(int midiNoteNumber, float newVelocity, juce::Synthesi
         magnetEngine->layerVoice = splitKey != 0 || oct2Key != 0 || panKey != 0;
         magnetEngine->primaryVoice = panKey == 0 && splitKey == 0 && oct2Key == 0 && subKey == 0;
         int cluster = -1;
-        if (processor != nullptr && processor->octaveMode12)
+        if (host.octaveMode12 != nullptr && *host.octaveMode12)
             cluster = splitKey != 0 ? 0 : (oct2Key != 0 ? 1 : -2);
         magnetEngine->clusterFilter = cluster;
         magnetEngine->synthBlock = (synth != nullptr && magnetEngine->layerVoice) ? synth->primaryLeft : nullptr;

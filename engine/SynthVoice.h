@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SignalChain.h"
+#include "engine/VoiceHostView.h"
 #include "modulation/LfoEngine.h"
 #include "modulation/MagnetState.h"
 
@@ -22,7 +23,6 @@ class ParamRegistry;
 class PreFilter;
 class SubOscNode;
 class Synth;
-class VeskProcessor;
 struct WaveFollower;
 
 // One of the synthesiser's 64 voices. It owns a chain of twelve nodes at fixed
@@ -109,7 +109,7 @@ public:
     float extraOut[kNumExtraEnvelopes][kEnvBufferLength] = {};
 
     ModRouter* modRouter = nullptr;
-    VeskProcessor* processor = nullptr;
+    VoiceHostView host;
     LfoEngine voiceLfos[kNumLfos];
     const std::atomic<float>* lfoPerVoice[kNumLfos] = {};
     int voiceIndex = 0;

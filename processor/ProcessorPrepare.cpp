@@ -217,7 +217,7 @@ void VeskProcessor::bindLfo(LfoEngine& lfo, int k, double sampleRate)
 void VeskProcessor::bindVoice(SynthVoice& v, double sampleRate)
 {
     v.modRouter = &modRouter;
-    v.processor = this;
+    v.host = voiceHostView();
     v.paramRegistry = &paramRegistry;
     v.octaveShift = &octaveShiftValue;
     v.profilingSwitch = &voiceProfilingMirror;

@@ -1,9 +1,9 @@
 #include "processor/VeskProcessor.h"
 
-#include "editor/VeskEditor.h"
 #include "modulation/DebugLog.h"
 #include "processor/ParameterLayout.h"
-#include "style/StartupFiles.h"
+#include "processor/VeskFolder.h"
+#include "processor/VeskProcessorHooks.h"
 
 namespace
 {
@@ -22,8 +22,8 @@ VeskProcessor::VeskProcessor()
     DebugLog::getInstance();
 
     writeStateDebugHeader();
-    loadStartupDefaults(parameters);
-    loadBackgroundColour();
+    if (auto* apply = veskProcessorHooks().applyStartupFiles)
+        apply(*this);
 
     for (int i = 0; i < kNumMagMacroBindings; ++i)
     {
@@ -38,6 +38,12 @@ VeskProcessor::VeskProcessor()
 }
 
 VeskProcessor::~VeskProcessor() = default;
+
+VeskProcessorHooks& veskProcessorHooks()
+{
+    static VeskProcessorHooks hooks;
+    return hooks;
+}
 
 // "state_debug.txt" is rewritten by every construction, whatever the debug
 // log's switch says. The folder is not created here: without it the writes
@@ -70,7 +76,12 @@ void VeskProcessor::releaseResources() {}
 double VeskProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VeskProcessor::acceptsMidi() const { return true; }
 bool VeskProcessor::producesMidi() const { return false; }
-juce::AudioProcessorEditor* VeskProcessor::createEditor() { return new VeskEditor(*this); }
+juce::AudioProcessorEditor* VeskProcessor::createEditor()
+{
+    if (auto* create = veskProcessorHooks().createEditor)
+        return create(*this);
+    return new juce::GenericAudioProcessorEditor(*this);
+}
 bool VeskProcessor::hasEditor() const { return true; }
 int VeskProcessor::getNumPrograms() { return 1; }
 int VeskProcessor::getCurrentProgram() { return 0; }

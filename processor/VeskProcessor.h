@@ -16,9 +16,9 @@
 #include "modulation/DisplaySnapshotBuffer.h"
 #include "modulation/SourceRecords.h"
 #include "modulation/StepSeqSource.h"
-#include "style/BuiltinPalette.h"
-#include "widgets/CpuMeter.h"
-#include "widgets/StepSequencer.h"
+#include "processor/CpuMeterCore.h"
+#include "processor/PaletteSelection.h"
+#include "processor/StepSequencerCore.h"
 
 #include <atomic>
 #include <cstdint>
@@ -136,14 +136,14 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
     DisplaySnapshotBuffer displayBuffers[5];
-    BuiltinPalette builtinPalette;
+    PaletteSelection builtinPalette;
     ModRouter modRouter;
     ParamRegistry paramRegistry;
-    StepSequencer stepSequencer;
+    StepSequencerCore stepSequencer;
     float outputGain = 0.5f;
     float dcPrevInput[2] = {};
     float dcPrevOutput[2] = {};
-    CpuMeter cpuMeter;
+    CpuMeterCore cpuMeter;
     LfoEngine lfos[kNumLfos];
     LfoEngine* lfoArray = lfos;
     StepSeqSource stepSeqSources[kNumStepSeqSources];
@@ -303,6 +303,12 @@ public:
     // Longest stretch the audio block renders at once: the length of every
     // router row and envelope buffer. Longer host blocks are split.
     static constexpr int kMaxChunk = 2048;
+
+    // What every voice reads of the processor, handed to it when bound.
+    VoiceHostView voiceHostView() noexcept
+    {
+        return { activeVoiceList, &activeVoiceCount, kMaxActiveVoices, &octaveMode12 };
+    }
 
     // Raw value of an option parameter, or null before prepareToPlay.
     const std::atomic<float>* option(Option o) const { return optionRaw[(int) o]; }

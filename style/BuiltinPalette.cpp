@@ -2,14 +2,14 @@
 
 #include "style/Palettes.h"
 
-juce::Colour BuiltinPalette::getPaletteColour(int colourIndex) const
+static_assert(PaletteSelection::kNumPalettes == numPalettes, "the selection spans every built-in palette");
+
+juce::Colour getPaletteColour(const PaletteSelection& selection, int colourIndex)
 {
     // paletteIndex is public; a stray value must still select a real row.
-    const int row = juce::jlimit(0, numPalettes - 1, static_cast<int>(paletteIndex));
+    const int row = juce::jlimit(0, numPalettes - 1, static_cast<int>(selection.paletteIndex));
     return juce::Colour(colourPalettes[row * coloursPerPalette + (colourIndex & (coloursPerPalette - 1))]);
 }
-
-void BuiltinPalette::setPaletteIndex(int index) { paletteIndex = juce::jlimit(0, numPalettes - 1, index); }
 
 juce::String BuiltinPalette::getPaletteName(int index)
 {

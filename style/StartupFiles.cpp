@@ -3,11 +3,6 @@
 #include "processor/VeskProcessor.h"
 #include "style/UiColours.h"
 
-juce::File getVeskFolder()
-{
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("VESK");
-}
-
 juce::File getDefaultStartFile() { return getVeskFolder().getChildFile("default.start"); }
 juce::File getBackgroundColourFile() { return getVeskFolder().getChildFile("bgcolour"); }
 

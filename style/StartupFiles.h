@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "processor/VeskFolder.h"
 
-// The user's folder "VESK" in the application-data directory.
-juce::File getVeskFolder();
+#include <juce_audio_processors/juce_audio_processors.h>
 
 juce::File getDefaultStartFile();
 juce::File getBackgroundColourFile();

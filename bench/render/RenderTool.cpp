@@ -10,6 +10,7 @@
 // state after the patch is applied; --float writes 32-bit float samples; the
 // built-in chord starts --start seconds into the render.
 #include "bench/patches/ReferencePatches.h"
+#include "editor/VeskServices.h"
 #include "processor/VeskProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -42,6 +43,7 @@ juce::MidiMessageSequence builtInPattern(int notes, double start, double seconds
 
 int main(int argc, char** argv)
 {
+    installVeskServices();
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add(argv[i]);

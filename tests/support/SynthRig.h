@@ -56,7 +56,7 @@ struct SynthRig
         auto* r = router.get();
         auto* reg = registry.get();
         v.modRouter = r;
-        v.processor = &p;
+        v.host = p.voiceHostView();
         v.paramRegistry = reg;
         v.octaveShift = &p.octaveShiftValue;
 

@@ -63,3 +63,18 @@ TEST(UiColours, StartWithTheirInitialValues)
     EXPECT_EQ(magnetButtonFillColour.getARGB(), 0xFF0A0A1Eu);
     EXPECT_EQ(magnetButtonHighlightColour.getARGB(), 0x33FFFFFFu);
 }
+
+TEST(BuiltinPalette, TheProcessorsSelectionPicksTheSameColours)
+{
+    PaletteSelection selection;
+    selection.setPaletteIndex(42);
+    EXPECT_EQ(selection.paletteIndex, 9);
+    BuiltinPalette palette;
+    for (int p : { 0, 4, 9 })
+    {
+        selection.setPaletteIndex(p);
+        palette.setPaletteIndex(p);
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(getPaletteColour(selection, c), palette.getPaletteColour(c)) << p << " " << c;
+    }
+}

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "processor/StepSequencerCore.h"
 #include "widgets/StepSequencer.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ struct Event
     int note;
 };
 
-class StepSequencerTest : public ::testing::Test
+class StepSequencerCoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -27,9 +28,9 @@ protected:
         home.reset();
     }
 
-    std::unique_ptr<StepSequencer> make()
+    std::unique_ptr<StepSequencerCore> make()
     {
-        auto s = std::make_unique<StepSequencer>();
+        auto s = std::make_unique<StepSequencerCore>();
         s->setSampleRate(44100.0);
         s->setBpm(120.0f);
         return s;
@@ -37,7 +38,7 @@ protected:
 
     // Runs the clock over `samples` samples in blocks of 512 and collects the
     // note events with their absolute sample positions.
-    static std::vector<Event> run(StepSequencer& s, int samples, int block = 512)
+    static std::vector<Event> run(StepSequencerCore& s, int samples, int block = 512)
     {
         std::vector<Event> events;
         juce::MidiBuffer midi;
@@ -58,7 +59,7 @@ protected:
         return events;
     }
 
-    static void setPattern(StepSequencer& s, std::initializer_list<SeqNote> notes)
+    static void setPattern(StepSequencerCore& s, std::initializer_list<SeqNote> notes)
     {
         s.noteCount = 0;
         for (auto n : notes)
@@ -71,7 +72,7 @@ protected:
 };
 } // namespace
 
-TEST_F(StepSequencerTest, StepLengthFollowsTempoAndRate)
+TEST_F(StepSequencerCoreTest, StepLengthFollowsTempoAndRate)
 {
     auto s = make();
     EXPECT_EQ(s->stepLengthSamples(), 5512);
@@ -82,7 +83,7 @@ TEST_F(StepSequencerTest, StepLengthFollowsTempoAndRate)
     EXPECT_EQ(s->stepLengthSamples(), 2205);
 }
 
-TEST_F(StepSequencerTest, OneStepNoteLandsAtExactSamples)
+TEST_F(StepSequencerCoreTest, OneStepNoteLandsAtExactSamples)
 {
     auto s = make();
     setPattern(*s, { { 60, 0, 1 } });
@@ -100,7 +101,7 @@ TEST_F(StepSequencerTest, OneStepNoteLandsAtExactSamples)
     EXPECT_EQ(events[4].sample, 2 * 88192);
 }
 
-TEST_F(StepSequencerTest, MultiStepNoteIsReleasedInItsLastStep)
+TEST_F(StepSequencerCoreTest, MultiStepNoteIsReleasedInItsLastStep)
 {
     auto s = make();
     setPattern(*s, { { 64, 14, 2 } });
@@ -111,7 +112,7 @@ TEST_F(StepSequencerTest, MultiStepNoteIsReleasedInItsLastStep)
     EXPECT_EQ(events[1].sample, 15 * 5512 + 2756);
 }
 
-TEST_F(StepSequencerTest, RestartingNoteIsReleasedFirst)
+TEST_F(StepSequencerCoreTest, RestartingNoteIsReleasedFirst)
 {
     auto s = make();
     // Longer than the whole pattern: never released by its length.
@@ -125,7 +126,7 @@ TEST_F(StepSequencerTest, RestartingNoteIsReleasedFirst)
     EXPECT_EQ(events[1].sample, events[2].sample);
 }
 
-TEST_F(StepSequencerTest, NoNotesNoEventsButTheClockRuns)
+TEST_F(StepSequencerCoreTest, NoNotesNoEventsButTheClockRuns)
 {
     auto s = make();
     s->setPlaying(true);
@@ -133,7 +134,7 @@ TEST_F(StepSequencerTest, NoNotesNoEventsButTheClockRuns)
     EXPECT_EQ(s->currentStep.load(), 3);
 }
 
-TEST_F(StepSequencerTest, StopReleasesEverythingAtTheSampleItIsSeen)
+TEST_F(StepSequencerCoreTest, StopReleasesEverythingAtTheSampleItIsSeen)
 {
     auto s = make();
     setPattern(*s, { { 60, 0, 4 }, { 67, 0, 4 } });
@@ -156,7 +157,7 @@ TEST_F(StepSequencerTest, StopReleasesEverythingAtTheSampleItIsSeen)
     EXPECT_TRUE(run(*s, 20000).empty());
 }
 
-TEST_F(StepSequencerTest, StandingClockStaysPutAndPlayStartsAtTheNextBlock)
+TEST_F(StepSequencerCoreTest, StandingClockStaysPutAndPlayStartsAtTheNextBlock)
 {
     auto s = make();
     setPattern(*s, { { 60, 0, 1 } });
@@ -173,7 +174,7 @@ TEST_F(StepSequencerTest, StandingClockStaysPutAndPlayStartsAtTheNextBlock)
     EXPECT_EQ(events[1].sample, 2756);
 }
 
-TEST_F(StepSequencerTest, RemovingASoundingNoteStillReleasesIt)
+TEST_F(StepSequencerCoreTest, RemovingASoundingNoteStillReleasesIt)
 {
     auto s = make();
     setPattern(*s, { { 60, 0, 2 }, { 72, 0, 1 } });
@@ -189,7 +190,7 @@ TEST_F(StepSequencerTest, RemovingASoundingNoteStillReleasesIt)
     EXPECT_TRUE(released60);
 }
 
-TEST_F(StepSequencerTest, ShrinkingStepLengthNeverStallsTheClock)
+TEST_F(StepSequencerCoreTest, ShrinkingStepLengthNeverStallsTheClock)
 {
     auto s = make();
     setPattern(*s, { { 60, 0, 1 } });
@@ -200,9 +201,9 @@ TEST_F(StepSequencerTest, ShrinkingStepLengthNeverStallsTheClock)
     EXPECT_NE(s->currentStep.load(), 0);
 }
 
-TEST_F(StepSequencerTest, PatternFileIsClampedOnLoad)
+TEST_F(StepSequencerCoreTest, PatternFileIsClampedOnLoad)
 {
-    auto file = StepSequencer::getPatternFile();
+    auto file = StepSequencerCore::getPatternFile();
     file.getParentDirectory().createDirectory();
     file.replaceWithText(R"(<?xml version="1.0"?>
 <SeqPatterns>
@@ -230,7 +231,7 @@ TEST_F(StepSequencerTest, PatternFileIsClampedOnLoad)
     EXPECT_EQ(s->noteCount, 0); // the grid stays empty after loading
 }
 
-TEST_F(StepSequencerTest, PatternsRoundTripThroughTheFile)
+TEST_F(StepSequencerCoreTest, PatternsRoundTripThroughTheFile)
 {
     auto s = make();
     s->slots[3].used = true;
@@ -250,4 +251,26 @@ TEST_F(StepSequencerTest, PatternsRoundTripThroughTheFile)
     EXPECT_TRUE(t->recallSlot(3));
     EXPECT_EQ(t->noteCount, 2);
     EXPECT_FALSE(t->recallSlot(0));
+}
+
+TEST_F(StepSequencerCoreTest, TheComponentRecallsIntoTheCoreItIsGiven)
+{
+    auto core = make();
+    core->slots[5].used = true;
+    core->slots[5].baseNote = 60;
+    core->slots[5].noteCount = 1;
+    core->slots[5].notes[0] = { 62, 4, 2 };
+    StepSequencer component(*core);
+    EXPECT_FALSE(component.recallSlot(2));
+    EXPECT_EQ(core->noteCount, 0);
+    ASSERT_TRUE(component.recallSlot(5));
+    EXPECT_EQ(core->noteCount, 1);
+    EXPECT_EQ(core->baseNote, 60);
+
+    // The recalled grid is what the clock plays: the note starts in step 4.
+    core->setPlaying(true);
+    const auto events = run(*core, 4 * core->stepLengthSamples() + 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].sample, 4 * core->stepLengthSamples());
+    EXPECT_EQ(events[0].note, 62);
 }
