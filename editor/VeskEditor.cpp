@@ -9,11 +9,20 @@ VeskEditor::VeskEditor(VeskProcessor& p) : juce::AudioProcessorEditor(p), proces
     processor.stateRestored.exchange(true);
     processor.editorOpen.store(true);
     processor.fullVoiceDisplay.store(true);
+
+    addChildComponent(infoPanel);
+    infoButton.onToggle = [this](bool on) {
+        if (!on)
+            infoPanel.dismiss();
+    };
+    attachInfo(&infoButton, &infoPanel);
     setSize(1200, 800);
 }
 
 VeskEditor::~VeskEditor()
 {
+    // Before the button and the panel go: another editor's stay published.
+    detachInfo();
     processor.editorOpen.store(false);
 }
 

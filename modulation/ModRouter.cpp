@@ -83,6 +83,18 @@ void ModRouter::clearTarget(int target) noexcept
         freeSlot(slot);
 }
 
+bool ModRouter::setMappingAmount(int target, int slot, float amount) noexcept
+{
+    if (!inRange(target, numTargets) || !inRange(slot, slotsPerTarget))
+        return false;
+    auto& s = mappings[target][slot];
+    if (!s.used.load(std::memory_order_acquire))
+        return false;
+    s.amount.store(amount, std::memory_order_relaxed);
+    revision.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
 void ModRouter::removeSource(int source) noexcept
 {
     for (auto& target : mappings)

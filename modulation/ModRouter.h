@@ -82,6 +82,10 @@ public:
     bool addMapping(int source, int target, float amount) noexcept;
     bool removeMapping(int source, int target) noexcept;
     void clearTarget(int target) noexcept;
+    // Changes the amount of a used slot in place (`slot` 0..7 of the target);
+    // false for a free slot or numbers out of range. The slot stays
+    // published; the revision moves so cached counts see the new amount.
+    bool setMappingAmount(int target, int slot, float amount) noexcept;
     void removeSource(int source) noexcept;
     void clearAll() noexcept;
     int getNumMappings(int target) const noexcept;
