@@ -1,6 +1,6 @@
 #include "widgets/CtrlButton.h"
 
-#include "widgets/RecorderInfo.h"
+#include "widgets/InfoLink.h"
 
 namespace MagnetLooper
 {
@@ -17,7 +17,7 @@ CtrlButton::CtrlButton(const juce::String& text, bool arrow, bool right)
 
 void CtrlButton::mouseDown(const juce::MouseEvent& e)
 {
-    if (showRecorderHelp(*this, getButtonText(), helpText))
+    if (InfoLink {}.offerPress(*this, getButtonText(), helpText))
         return;
     juce::TextButton::mouseDown(e);
 }

@@ -1,6 +1,6 @@
 #include "widgets/FilmCameraButton.h"
 
-#include "widgets/RecorderInfo.h"
+#include "widgets/InfoLink.h"
 
 namespace MagnetLooper
 {
@@ -8,7 +8,7 @@ FilmCameraButton::FilmCameraButton(const FilmCameraLayout& l, const char* title)
 
 void FilmCameraButton::mouseDown(const juce::MouseEvent&)
 {
-    if (showRecorderHelp(*this, infoTitle, helpText))
+    if (InfoLink {}.offerPress(*this, infoTitle, helpText))
         return;
     if (onClick)
         onClick();

@@ -2,7 +2,7 @@
 
 #include "modulation/DebugLog.h"
 #include "processor/VeskProcessor.h"
-#include "widgets/RecorderInfo.h"
+#include "widgets/InfoLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -407,7 +407,7 @@ void LoopStrip::paint(juce::Graphics& g)
 
 void LoopStrip::mouseDown(const juce::MouseEvent& e)
 {
-    if (showRecorderHelp(*this, "Magnet Recorder", helpText))
+    if (InfoLink {}.offerPress(*this, "Magnet Recorder", helpText))
         return;
     const float width = (float) std::max(1, getWidth());
     const float b = viewToRecording(e.position.x / width);

@@ -3,6 +3,7 @@
 #include "modulation/DebugLog.h"
 #include "processor/VeskProcessor.h"
 #include "widgets/LoopStrip.h"
+#include "widgets/PopupMenus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,12 +44,7 @@ float lengthOf(int sixteenths)
 }
 } // namespace
 
-RecorderCommands::RecorderCommands(VeskProcessor& p, LoopStrip& s) : processor(p), strip(s)
-{
-    launchMenu = [](juce::PopupMenu menu, juce::PopupMenu::Options options, std::function<void(int)> done) {
-        menu.showMenuAsync(options, std::move(done));
-    };
-}
+RecorderCommands::RecorderCommands(VeskProcessor& p, LoopStrip& s) : processor(p), strip(s) {}
 
 void RecorderCommands::install()
 {
@@ -191,7 +187,7 @@ void RecorderCommands::showLoopLengthMenu()
 {
     juce::Component::SafePointer<LoopStrip> safeStrip(&strip);
     VeskProcessor* p = &processor;
-    launchMenu(buildLoopLengthMenu(), juce::PopupMenu::Options().withTargetComponent(&strip.lengthButton),
+    PopupMenus::show(buildLoopLengthMenu(), juce::PopupMenu::Options().withTargetComponent(&strip.lengthButton),
                [p, safeStrip](int id) { applyLoopLength(*p, safeStrip, id); });
 }
 

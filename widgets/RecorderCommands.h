@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 class VeskProcessor;
 
 namespace MagnetLooper
@@ -44,10 +42,6 @@ public:
     static void applyLoopLength(VeskProcessor& processor, juce::Component::SafePointer<LoopStrip> strip, int menuId);
 
     juce::PopupMenu buildLoopLengthMenu() const;
-
-    // Shows the loop-length menu and hands the chosen id on; tests replace
-    // it to pick an entry without a real menu.
-    std::function<void(juce::PopupMenu, juce::PopupMenu::Options, std::function<void(int)>)> launchMenu;
 
 private:
     void setDirection(int dir, bool forwardFlag);

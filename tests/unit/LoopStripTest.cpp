@@ -2,6 +2,7 @@
 // history a tick takes, the pill written back into the loop parameters, the
 // play head, the pill and zoom gestures, and what the two views paint.
 #include "processor/VeskProcessor.h"
+#include "support/InterfaceFixture.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
 #include "support/UiEvents.h"
@@ -398,4 +399,92 @@ TEST_F(LoopStripTest, RecordingViewDrawsTheRingsWithThePillAndPlayHead)
     EXPECT_GT(pixel(image, 120, 40).getBrightness(), pixel(image, 80, 40).getBrightness() + 0.05f);
     // The frozen marker in the corner.
     EXPECT_TRUE(near(pixel(image, 3, 3), juce::Colour(0xFF1A1A2Eu).interpolatedWith(juce::Colour(0xFFFF5252u), 0.5f), 10));
+}
+
+TEST_F(LoopStripTest, InInfoModeTheStripAndItsButtonsShowTheirHelpInstead)
+{
+    vesk::test::InfoHostStub editor;
+    editor.addAndMakeVisible(*strip);
+    int clicks = 0;
+    strip->cameraButton.onClick = [&] { ++clicks; };
+    strip->capRecButton.onClick = [&] { ++clicks; };
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &strip->cameraButton, &strip->capRecButton,
+                                                                        &strip->retrigButton })
+    {
+        editor.addAndMakeVisible(c);
+        c->setSize(30, 30);
+    }
+    strip->helpText = "Recorder help";
+    strip->cameraButton.helpText = "Camera help";
+    strip->capRecButton.helpText = "Capture help";
+    strip->retrigButton.helpText = "Retrigger help";
+    editor.setInfoMode(true);
+
+    // The strip: help, and no gesture armed.
+    setPill(0.2f, 0.6f);
+    strip->mouseDown(mouseEvent(*strip, { 160.0f, 30.0f }));
+    EXPECT_EQ(editor.panel.getTarget(), strip.get());
+    EXPECT_EQ(editor.panel.title, "Magnet Recorder");
+    EXPECT_EQ(editor.panel.description, "Recorder help");
+    strip->mouseDrag(mouseEvent(*strip, { 300.0f, 130.0f }, { 160.0f, 30.0f }));
+    EXPECT_FLOAT_EQ(strip->zoom, 1.0f);
+    EXPECT_FLOAT_EQ(strip->pills[0].start, 0.2f);
+    EXPECT_TRUE(warps.isEmpty());
+    strip->mouseUp(mouseEvent(*strip, { 300.0f, 130.0f }, { 160.0f, 30.0f }));
+
+    struct Case
+    {
+        juce::Component* button;
+        const char* title;
+    };
+    const Case cases[] = { { &strip->cameraButton, "Resume Recording" }, { &strip->capRecButton, "Playback" },
+                           { &strip->retrigButton, "R" } };
+    for (const auto& c : cases)
+    {
+        editor.panel.dismiss();
+        c.button->mouseDown(mouseEvent(*c.button, { 5.0f, 5.0f }));
+        EXPECT_EQ(editor.panel.getTarget(), c.button) << c.title;
+        EXPECT_EQ(editor.panel.title, c.title);
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(strip->retrigButton.getToggleState());
+
+    // Without help text a control acts as usual, info mode or not.
+    strip->cameraButton.helpText = {};
+    strip->cameraButton.mouseDown(mouseEvent(strip->cameraButton, { 5.0f, 5.0f }));
+    EXPECT_EQ(clicks, 1);
+    editor.setInfoMode(false);
+    strip->capRecButton.mouseDown(mouseEvent(strip->capRecButton, { 5.0f, 5.0f }));
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(LoopStripTest, TheButtonsPaintTheirCamerasAndArrows)
+{
+    strip->cameraButton.setSize(48, 48);
+    strip->capRecButton.setSize(48, 48);
+    const auto right = paintToImage(strip->cameraButton), left = paintToImage(strip->capRecButton);
+    // The lens points right on one and left on the other (grid x 44 / 4 at
+    // y 29, scaled by 0.9 about the centre).
+    const auto at = [](float gx, float gy, float originX) {
+        const float s = 0.9f;
+        return juce::Point<int>((int) (24.0f - originX * s + gx * s), (int) (24.0f - 24.5f * s + gy * s));
+    };
+    const auto rightLens = at(44.0f, 29.0f, 27.0f), rightMirror = at(4.0f, 29.0f, 27.0f);
+    const auto leftLens = at(4.0f, 29.0f, 21.0f), leftMirror = at(44.0f, 29.0f, 21.0f);
+    EXPECT_GT(right.getPixelAt(rightLens.x, rightLens.y).getBrightness(), 0.9f);
+    EXPECT_LT(right.getPixelAt(rightMirror.x, rightMirror.y).getBrightness(), 0.3f);
+    EXPECT_GT(left.getPixelAt(leftLens.x, leftLens.y).getBrightness(), 0.9f);
+    EXPECT_LT(left.getPixelAt(leftMirror.x, leftMirror.y).getBrightness(), 0.3f);
+    // The dot on the body is dark.
+    const auto dot = at(23.0f, 28.0f, 27.0f);
+    EXPECT_LT(right.getPixelAt(dot.x, dot.y).getBrightness(), 0.2f);
+
+    auto& arrow = strip->forwardButton;
+    arrow.setSize(40, 30);
+    auto image = paintToImage(arrow);
+    EXPECT_GT(image.getPixelAt(20, 15).getBrightness(), 0.8f); // the shaft
+    EXPECT_TRUE(near(image.getPixelAt(5, 5), juce::Colour(0xFF0A0A1Eu), 3));
+    arrow.setToggleState(true, juce::dontSendNotification);
+    image = paintToImage(arrow);
+    EXPECT_TRUE(near(image.getPixelAt(5, 5), juce::Colour(0xFF0A0A1Eu).brighter(0.15f), 3));
 }

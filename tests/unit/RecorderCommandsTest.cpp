@@ -4,6 +4,7 @@
 // loop-length menu through its seam.
 #include "processor/VeskProcessor.h"
 #include "support/RenderSupport.h"
+#include "support/InterfaceFixture.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
 #include "widgets/LoopStrip.h"
@@ -333,35 +334,39 @@ TEST_F(RecorderCommandsTest, ASecondCaptureCommitsOverdubbedMagnetsAndMovesNothi
 
 TEST_F(RecorderCommandsTest, LoopLengthMenuTicksTheCurrentLengthAndAppliesTheChoice)
 {
+    vesk::test::MenuCapture menus;
     p().looperBars.store(8);
-    juce::PopupMenu shown;
-    std::function<void(int)> answer;
-    commands->launchMenu = [&](juce::PopupMenu menu, juce::PopupMenu::Options options, std::function<void(int)> done) {
-        EXPECT_EQ(options.getTargetComponent(), &strip->lengthButton);
-        shown = std::move(menu);
-        answer = std::move(done);
-    };
     strip->lengthButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    ASSERT_TRUE(answer != nullptr);
+    ASSERT_EQ(menus.shown.size(), 1u);
+    EXPECT_EQ(menus.shown[0].options.getTargetComponent(), &strip->lengthButton);
 
     juce::StringArray texts, ticked;
-    for (juce::PopupMenu::MenuItemIterator it(shown); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it(menus.shown[0].menu); it.next();)
     {
-        texts.add(it.getItem().text);
+        texts.add(juce::String(it.getItem().itemID) + " " + it.getItem().text);
         if (it.getItem().isTicked)
             ticked.add(it.getItem().text);
     }
-    EXPECT_EQ(texts.joinIntoString(","), "4 bars,2 bars,1 bar,1/2,1/4,1/8,1/16");
+    EXPECT_EQ(texts.joinIntoString(","), "1 4 bars,2 2 bars,3 1 bar,4 1/2,5 1/4,6 1/8,7 1/16");
     EXPECT_EQ(ticked.joinIntoString(","), "1/2");
 
-    answer(3);
+    ASSERT_TRUE(menus.choose(3));
     EXPECT_FLOAT_EQ(rawParam(p(), "looperBarLength"), 16.0f);
     EXPECT_EQ(strip->lengthButton.getButtonText(), "1");
 
+    // Dismissed: nothing changes.
+    strip->lengthButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(menus.choose(0));
+    EXPECT_FLOAT_EQ(rawParam(p(), "looperBarLength"), 16.0f);
+
     // The strip went away before the menu answered: ignored.
+    strip->lengthButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    commands.reset();
     strip.reset();
-    answer(7);
+    ASSERT_TRUE(menus.choose(7));
     EXPECT_FLOAT_EQ(rawParam(p(), "looperBarLength"), 16.0f);
 }
 
