@@ -2,17 +2,16 @@
 // layout, buttons and peaks, and (under a display server) the monitor
 // window's life and the report on the clipboard.
 #include "processor/CpuMeterCore.h"
+#include "support/InterfaceFixture.h"
 #include "support/TestDesktop.h"
 #include "support/TestSupport.h"
-#include "support/UiEvents.h"
 #include "widgets/CloseableWindow.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/CpuMeterDetailPanel.h"
 
 #include <gtest/gtest.h>
 
-using vesk::test::mouseEvent;
-using vesk::test::near;
+using vesk::test::coloursNear;
 using vesk::test::paintToImage;
 
 namespace
@@ -24,7 +23,7 @@ protected:
 
     void click(juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
     {
-        meter.mouseDown(mouseEvent(meter, { 10.0f, 10.0f }, { 10.0f, 10.0f }, 1, mods));
+        vesk::test::MouseDriver(meter).down({ 10.0f, 10.0f }, mods);
     }
 
     static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
@@ -35,7 +34,7 @@ protected:
         int n = 0;
         for (int y = fromRow; y < toRow; ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                n += near(image.getPixelAt(x, y), colour, 30) ? 1 : 0;
+                n += coloursNear(image.getPixelAt(x, y), colour, 30) ? 1 : 0;
         return n;
     }
 
@@ -64,7 +63,7 @@ TEST_F(CpuMeterTest, TheMeterShowsTheLoadInItsColourAndRaisesThePeak)
         EXPECT_GT(count(image, juce::Colour(0xFF808080u), 34, 60), 5) << c.load;
     }
     EXPECT_FLOAT_EQ(core.peakPercent, 60.0f);
-    EXPECT_TRUE(near(paintToImage(meter).getPixelAt(60, 2), juce::Colour(0xFF0A0A1Eu), 2));
+    EXPECT_TRUE(coloursNear(paintToImage(meter).getPixelAt(60, 2), juce::Colour(0xFF0A0A1Eu), 2));
 }
 
 TEST_F(CpuMeterTest, ARightClickResetsOnlyTheMetersPeak)
@@ -175,8 +174,8 @@ TEST_F(CpuMeterTest, ThePanelPaintsASectionsShareAsABar)
     const auto image = paintToImage(panel);
     // Header row 8..23, gap 4, then the first section's row 27..42.
     const auto background = juce::Colour(0xF0141428u);
-    EXPECT_TRUE(near(image.getPixelAt(300, 35), background.overlaidWith(juce::Colour(0xFF80CBC4u).withAlpha(0.15f)), 6));
-    EXPECT_TRUE(near(image.getPixelAt(300, 20), background, 3));
+    EXPECT_TRUE(coloursNear(image.getPixelAt(300, 35), background.overlaidWith(juce::Colour(0xFF80CBC4u).withAlpha(0.15f)), 6));
+    EXPECT_TRUE(coloursNear(image.getPixelAt(300, 20), background, 3));
 }
 
 TEST_F(CpuMeterTest, AClickOpensTheMonitorOnceAndItsCloseButtonDeletesItAfterwards)

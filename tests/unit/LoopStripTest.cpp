@@ -5,13 +5,12 @@
 #include "support/InterfaceFixture.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
-#include "support/UiEvents.h"
 #include "widgets/LoopStrip.h"
 
 #include <cmath>
 
-using vesk::test::mouseEvent;
-using vesk::test::near;
+using vesk::test::coloursNear;
+using vesk::test::MouseDriver;
 using vesk::test::paintToImage;
 using vesk::test::ProcessorTest;
 using vesk::test::rawParam;
@@ -52,9 +51,10 @@ protected:
     void drag(float x, float x2, float y = 30.0f, float y2 = 30.0f)
     {
         const juce::Point<float> down(x, y), to(x2, y2);
-        strip->mouseDown(mouseEvent(*strip, down));
-        strip->mouseDrag(mouseEvent(*strip, to, down));
-        strip->mouseUp(mouseEvent(*strip, to, down));
+        MouseDriver mouse(*strip);
+        mouse.down(down);
+        mouse.drag(to);
+        mouse.up(to);
     }
 
     std::unique_ptr<LoopStrip> strip;
@@ -255,14 +255,13 @@ TEST_F(LoopStripTest, ATinyPillDisappearsOnReleaseAndADoubleClickRemovesThePill)
     // Pressed and released without moving, as a pill narrower than an edge
     // drag allows can only be met.
     setPill(0.5f, 0.503f);
-    strip->mouseDown(mouseEvent(*strip, { 201.0f, 30.0f }));
-    strip->mouseUp(mouseEvent(*strip, { 201.0f, 30.0f }));
+    MouseDriver(*strip).click({ 201.0f, 30.0f });
     EXPECT_FALSE(strip->pills[0].active);
 
     setPill(0.2f, 0.6f);
-    strip->mouseDoubleClick(mouseEvent(*strip, { 20.0f, 30.0f })); // outside the pill
+    MouseDriver(*strip).doubleClick({ 20.0f, 30.0f }); // outside the pill
     EXPECT_TRUE(strip->pills[0].active);
-    strip->mouseDoubleClick(mouseEvent(*strip, { 160.0f, 30.0f }));
+    MouseDriver(*strip).doubleClick({ 160.0f, 30.0f });
     EXPECT_FALSE(strip->pills[0].active);
 }
 
@@ -270,28 +269,31 @@ TEST_F(LoopStripTest, VerticalDragsZoomWithinOneToThirtyTwoAndKeepThePointerAtIt
 {
     strip->zoomCentre = 0.9f;
     const juce::Point<float> down(100.0f, 20.0f);
-    strip->mouseDown(mouseEvent(*strip, down));
-    strip->mouseDrag(mouseEvent(*strip, { 110.0f, 120.0f }, down)); // 100 px down: one doubling
+    MouseDriver mouse(*strip);
+    mouse.down(down);
+    mouse.drag({ 110.0f, 120.0f }); // 100 px down: one doubling
     EXPECT_NEAR(strip->zoom, 2.0f, 1e-5f);
     EXPECT_NEAR(strip->zoomCentre, 0.75f, 1e-6f); // kept inside the recording
     ASSERT_EQ(warps.size(), 1);
     EXPECT_EQ(warps[0], strip->localPointToGlobal(juce::Point<float>(110.0f, 20.0f)));
     EXPECT_TRUE(strip->dirty);
+    EXPECT_TRUE(strip->getMouseCursor() == juce::MouseCursor::NoCursor); // hidden while zooming
 
     // Up by far more than the way back: the zoom stops at 1.
-    strip->mouseDrag(mouseEvent(*strip, { 110.0f, -2000.0f }, down));
+    mouse.drag({ 110.0f, -2000.0f });
     EXPECT_FLOAT_EQ(strip->zoom, 1.0f);
     EXPECT_FLOAT_EQ(strip->zoomCentre, 0.5f);
-    strip->mouseUp(mouseEvent(*strip, { 110.0f, -2000.0f }, down));
+    mouse.up({ 110.0f, -2000.0f });
+    EXPECT_TRUE(strip->getMouseCursor() == juce::MouseCursor::NormalCursor);
 
-    strip->mouseDown(mouseEvent(*strip, down));
-    strip->mouseDrag(mouseEvent(*strip, { 100.0f, 5000.0f }, down));
+    mouse.down(down);
+    mouse.drag({ 100.0f, 5000.0f });
     EXPECT_FLOAT_EQ(strip->zoom, 32.0f);
-    strip->mouseUp(mouseEvent(*strip, { 100.0f, 5000.0f }, down));
+    mouse.up({ 100.0f, 5000.0f });
 
     // Once released, a drag event moves nothing.
     warps.clear();
-    strip->mouseDrag(mouseEvent(*strip, { 100.0f, 50.0f }, down));
+    mouse.drag({ 100.0f, 50.0f });
     EXPECT_FLOAT_EQ(strip->zoom, 32.0f);
     EXPECT_TRUE(warps.isEmpty());
 }
@@ -351,14 +353,14 @@ TEST_F(LoopStripTest, CellViewDrawsEachExistingMagnetAtItsHeight)
     EXPECT_GT(white.getRed(), 200);
     EXPECT_GT(blue.getBlue(), blue.getRed() + 60);
     // No frozen marker while live.
-    EXPECT_FALSE(near(pixel(image, 3, 3), juce::Colour(0xFFFF5252u), 90));
+    EXPECT_FALSE(coloursNear(pixel(image, 3, 3), juce::Colour(0xFFFF5252u), 90));
 }
 
 TEST_F(LoopStripTest, WithoutAHistoryOnlyTheBackgroundAndBorderArePainted)
 {
     const auto image = paintToImage(*strip);
-    EXPECT_TRUE(near(pixel(image, 200, 30), juce::Colour(0xFF1A1A2Eu), 2));
-    EXPECT_TRUE(near(pixel(image, 200, 0), juce::Colour(0xFF3A3A5Eu), 40));
+    EXPECT_TRUE(coloursNear(pixel(image, 200, 30), juce::Colour(0xFF1A1A2Eu), 2));
+    EXPECT_TRUE(coloursNear(pixel(image, 200, 0), juce::Colour(0xFF3A3A5Eu), 40));
 }
 
 TEST_F(LoopStripTest, RecordingViewDrawsTheRingsWithThePillAndPlayHead)
@@ -398,7 +400,7 @@ TEST_F(LoopStripTest, RecordingViewDrawsTheRingsWithThePillAndPlayHead)
     // The pill tints its region; outside it the background stays.
     EXPECT_GT(pixel(image, 120, 40).getBrightness(), pixel(image, 80, 40).getBrightness() + 0.05f);
     // The frozen marker in the corner.
-    EXPECT_TRUE(near(pixel(image, 3, 3), juce::Colour(0xFF1A1A2Eu).interpolatedWith(juce::Colour(0xFFFF5252u), 0.5f), 10));
+    EXPECT_TRUE(coloursNear(pixel(image, 3, 3), juce::Colour(0xFF1A1A2Eu).interpolatedWith(juce::Colour(0xFFFF5252u), 0.5f), 10));
 }
 
 TEST_F(LoopStripTest, InInfoModeTheStripAndItsButtonsShowTheirHelpInstead)
@@ -422,15 +424,16 @@ TEST_F(LoopStripTest, InInfoModeTheStripAndItsButtonsShowTheirHelpInstead)
 
     // The strip: help, and no gesture armed.
     setPill(0.2f, 0.6f);
-    strip->mouseDown(mouseEvent(*strip, { 160.0f, 30.0f }));
+    MouseDriver mouse(*strip);
+    mouse.down({ 160.0f, 30.0f });
     EXPECT_EQ(editor.panel.getTarget(), strip.get());
     EXPECT_EQ(editor.panel.title, "Magnet Recorder");
     EXPECT_EQ(editor.panel.description, "Recorder help");
-    strip->mouseDrag(mouseEvent(*strip, { 300.0f, 130.0f }, { 160.0f, 30.0f }));
+    mouse.drag({ 300.0f, 130.0f });
     EXPECT_FLOAT_EQ(strip->zoom, 1.0f);
     EXPECT_FLOAT_EQ(strip->pills[0].start, 0.2f);
     EXPECT_TRUE(warps.isEmpty());
-    strip->mouseUp(mouseEvent(*strip, { 300.0f, 130.0f }, { 160.0f, 30.0f }));
+    mouse.up({ 300.0f, 130.0f });
 
     struct Case
     {
@@ -442,7 +445,7 @@ TEST_F(LoopStripTest, InInfoModeTheStripAndItsButtonsShowTheirHelpInstead)
     for (const auto& c : cases)
     {
         editor.panel.dismiss();
-        c.button->mouseDown(mouseEvent(*c.button, { 5.0f, 5.0f }));
+        MouseDriver(*c.button).down({ 5.0f, 5.0f });
         EXPECT_EQ(editor.panel.getTarget(), c.button) << c.title;
         EXPECT_EQ(editor.panel.title, c.title);
     }
@@ -451,10 +454,10 @@ TEST_F(LoopStripTest, InInfoModeTheStripAndItsButtonsShowTheirHelpInstead)
 
     // Without help text a control acts as usual, info mode or not.
     strip->cameraButton.helpText = {};
-    strip->cameraButton.mouseDown(mouseEvent(strip->cameraButton, { 5.0f, 5.0f }));
+    MouseDriver(strip->cameraButton).down({ 5.0f, 5.0f });
     EXPECT_EQ(clicks, 1);
     editor.setInfoMode(false);
-    strip->capRecButton.mouseDown(mouseEvent(strip->capRecButton, { 5.0f, 5.0f }));
+    MouseDriver(strip->capRecButton).down({ 5.0f, 5.0f });
     EXPECT_EQ(clicks, 2);
 }
 
@@ -483,8 +486,8 @@ TEST_F(LoopStripTest, TheButtonsPaintTheirCamerasAndArrows)
     arrow.setSize(40, 30);
     auto image = paintToImage(arrow);
     EXPECT_GT(image.getPixelAt(20, 15).getBrightness(), 0.8f); // the shaft
-    EXPECT_TRUE(near(image.getPixelAt(5, 5), juce::Colour(0xFF0A0A1Eu), 3));
+    EXPECT_TRUE(coloursNear(image.getPixelAt(5, 5), juce::Colour(0xFF0A0A1Eu), 3));
     arrow.setToggleState(true, juce::dontSendNotification);
     image = paintToImage(arrow);
-    EXPECT_TRUE(near(image.getPixelAt(5, 5), juce::Colour(0xFF0A0A1Eu).brighter(0.15f), 3));
+    EXPECT_TRUE(coloursNear(image.getPixelAt(5, 5), juce::Colour(0xFF0A0A1Eu).brighter(0.15f), 3));
 }

@@ -1,18 +1,18 @@
 // The oscilloscope: the trigger and the trace it takes from the processor's
 // scope ring, what it paints, and its window (under a display server).
 #include "processor/VeskProcessor.h"
+#include "support/InterfaceFixture.h"
 #include "support/RenderSupport.h"
 #include "support/StateSupport.h"
 #include "support/TestDesktop.h"
 #include "support/TestSupport.h"
-#include "support/UiEvents.h"
 #include "widgets/OscilloscopeDisplay.h"
 #include "widgets/OscilloscopeWindow.h"
 
 #include <cmath>
 #include <functional>
 
-using vesk::test::near;
+using vesk::test::coloursNear;
 using vesk::test::paintToImage;
 using vesk::test::ProcessorTest;
 
@@ -113,8 +113,8 @@ TEST_F(OscilloscopeTest, ASilentRingLeavesTheTraceAsItWas)
 TEST_F(OscilloscopeTest, ThePaintShowsTheCentreLineAndTheTraceAtNinetyPercentOfFullScale)
 {
     auto image = paintToImage(*display);
-    EXPECT_TRUE(near(image.getPixelAt(200, 100), juce::Colour(0xFF333333u), 4));
-    EXPECT_TRUE(near(image.getPixelAt(200, 60), juce::Colour(0xFF0A0A18u), 2)); // nothing else before a capture
+    EXPECT_TRUE(coloursNear(image.getPixelAt(200, 100), juce::Colour(0xFF333333u), 4));
+    EXPECT_TRUE(coloursNear(image.getPixelAt(200, 60), juce::Colour(0xFF0A0A18u), 2)); // nothing else before a capture
 
     // A constant 1 with one dip to trigger on: the trace sits at 10 % of the height.
     fillRing([](int i) { return i == 3 ? -1.0f : 1.0f; }, 0);
@@ -123,7 +123,7 @@ TEST_F(OscilloscopeTest, ThePaintShowsTheCentreLineAndTheTraceAtNinetyPercentOfF
     const auto onTrace = image.getPixelAt(200, 10);
     EXPECT_GT(onTrace.getGreen(), 150);
     EXPECT_LT(onTrace.getRed(), 40);
-    EXPECT_TRUE(near(image.getPixelAt(200, 60), juce::Colour(0xFF0A0A18u), 2));
+    EXPECT_TRUE(coloursNear(image.getPixelAt(200, 60), juce::Colour(0xFF0A0A18u), 2));
 }
 
 TEST_F(OscilloscopeTest, TheWindowIsBuiltHiddenAndItsCloseButtonHidesItAndReports)
