@@ -1,10 +1,14 @@
 // The block profiler's measuring core: the profiler switch read once per
-// block, section rows found by name, and the report's text, also before any
-// profiled block.
+// block, section rows found by name (also as the audio block marks them),
+// and the report's text, also before any profiled block.
 #include "processor/CpuMeterCore.h"
+#include "processor/VeskProcessor.h"
+#include "support/RenderSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -166,4 +170,45 @@ TEST(CpuMeterCoreTest, TheReportListsProbesPeaksAndTheEditorTimer)
     EXPECT_TRUE(line.contains("  Idle: "));
     EXPECT_TRUE(line.endsWith("  OscUs: 12.5  PreFiltUs: 5.0  FilterUs: 6.0  (param: 0.2 loop: 0.8 coefs: 3)")) << line;
     EXPECT_FALSE(line.contains("\n"));
+}
+
+namespace
+{
+class HostTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(120.0);
+        info.setPpqPosition(0.0);
+        return info;
+    }
+};
+} // namespace
+
+using CpuMeterInProcessorTest = vesk::test::ProcessorTest;
+
+TEST_F(CpuMeterInProcessorTest, TheAudioBlocksSectionsKeepTheirNamesWhenSomeBlocksSkipOne)
+{
+    processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 512);
+    auto& meter = processor->cpuMeter;
+    meter.profilingEnabled.store(true);
+    // Without a host position the block has no display section; with one it has.
+    vesk::test::renderProcessor(*processor, 2048, 512, {});
+    HostTransport transport;
+    processor->setPlayHead(&transport);
+    vesk::test::renderProcessor(*processor, 2048, 512, {});
+    processor->setPlayHead(nullptr);
+    vesk::test::renderProcessor(*processor, 2048, 512, {});
+
+    std::vector<std::string> names = rowNames(meter);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected { "Idle", "LFOs", "Sequencer", "KeepAlive", "Mono+Snap", "ExtraOsc",
+                                        "Freeze", "Voices", "Display", "Effects", "Gain" };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_GT(meter.loadPercent.load(), 0.0f);
+    EXPECT_EQ(meter.blockSamples.load(), 512);
 }
