@@ -69,17 +69,28 @@ struct StripRig
     juce::Image image;
 };
 
+// Arg 0: live, a column per tick; 1: frozen, the pill written back into the
+// two loop parameters and the play head followed.
 void BM_LoopStripRefresh(benchmark::State& state)
 {
     StripRig rig;
     rig.fillHistory();
+    if (state.range(0) == 1)
+    {
+        rig.fillRecording();
+        rig.strip.live = false;
+        rig.p->looperPlayingFlag.store(true);
+    }
+    float head = 0.0f;
     for (auto _ : state)
     {
+        head = head < 0.99f ? head + 0.001f : 0.0f;
+        rig.p->looperPlayhead.store(head);
         rig.strip.refresh(*rig.p);
         benchmark::DoNotOptimize(rig.strip.writeColumn);
     }
 }
-BENCHMARK(BM_LoopStripRefresh);
+BENCHMARK(BM_LoopStripRefresh)->Arg(0)->Arg(1);
 
 // Arg 0: cell view, 1: recording view. Arg 1: rebuild the traces every paint
 // (as every tick does while live or frozen) or only draw the lines.
