@@ -8,15 +8,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/CpuMeterCore.h"
+
 #include <atomic>
 #include <functional>
 
 class DisplaySnapshotBuffer;
 class ModRouter;
 
-// Duration of the last paint that drew a trace, in microseconds; read by the
-// CPU meter's detail panel.
-extern std::atomic<float> waveformPaintMicros;
+// The screen stores each paint's duration in `waveformPaintMicros`, which
+// the CPU meter's core defines and its detail panel shows.
 
 // The large display in the middle of the editor: the display voice's cycle
 // seen through the view parameters, with the magnets drawn on top and every
