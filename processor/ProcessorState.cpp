@@ -4,6 +4,7 @@
 // blob is refused.
 
 #include "processor/VeskProcessor.h"
+#include "processor/SafeXml.h"
 
 #include "modulation/DebugLog.h"
 #include "modulation/ModTargets.h"
@@ -194,7 +195,9 @@ void VeskProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    auto xml = getXmlFromBinary(data, sizeInBytes);
+    // A host blob is outside input: nesting deep enough to exhaust the
+    // parser's stack is refused before it is parsed.
+    auto xml = parseBinaryUserXml(data, (size_t) sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType().toString()))
         return;
 

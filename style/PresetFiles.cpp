@@ -1,6 +1,6 @@
 #include "style/PresetFiles.h"
 
-#include "style/SafeXml.h"
+#include "processor/SafeXml.h"
 #include "style/StartupFiles.h"
 
 const char* const presetCategories[numPresetCategories] = {

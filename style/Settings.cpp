@@ -1,7 +1,7 @@
 #include "style/Settings.h"
 
 #include "modulation/DebugLog.h"
-#include "style/SafeXml.h"
+#include "processor/SafeXml.h"
 #include "style/StartupFiles.h"
 #include "style/UiColours.h"
 

@@ -1,7 +1,7 @@
 #include "style/StartupFiles.h"
 
 #include "processor/VeskProcessor.h"
-#include "style/SafeXml.h"
+#include "processor/SafeXml.h"
 #include "style/UiColours.h"
 
 juce::File getDefaultStartFile() { return getVeskFolder().getChildFile("default.start"); }

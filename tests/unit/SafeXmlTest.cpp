@@ -1,7 +1,7 @@
 // The nesting guard in front of the XML parser for user files.
 
 #include "processor/VeskProcessor.h"
-#include "style/SafeXml.h"
+#include "processor/SafeXml.h"
 #include "style/Settings.h"
 #include "style/StartupFiles.h"
 #include "support/StateSupport.h"

@@ -164,3 +164,35 @@ TEST_F(StateFuzzTest, MutatedStateBlobsNeverBreakTheProcessor)
         }
     }
 }
+
+TEST_F(StateFuzzTest, DeeplyNestedHostBlobIsRefusedAndChangesNothing)
+{
+    processor = makeProcessor();
+    auto& p = *processor;
+    fillRichState(p, 50);
+    const auto before = saveBlob(p);
+
+    // Far deeper than any stack holds with one parser frame per element.
+    constexpr int depth = 400000;
+    juce::MemoryOutputStream text;
+    text << "<PARAMETERS>";
+    for (int i = 0; i < depth; ++i)
+        text << "<a>";
+    for (int i = 0; i < depth; ++i)
+        text << "</a>";
+    text << "</PARAMETERS>";
+
+    juce::MemoryBlock blob;
+    {
+        juce::MemoryOutputStream out(blob, false);
+        out.writeInt(0x21324356);
+        out.writeInt((int) text.getDataSize());
+        out.write(text.getData(), text.getDataSize());
+        out.writeByte(0);
+    }
+    p.stateRestored.store(false);
+    p.setStateInformation(blob.getData(), (int) blob.getSize());
+
+    EXPECT_FALSE(p.stateRestored.load());
+    EXPECT_EQ(saveBlob(p), before);
+}

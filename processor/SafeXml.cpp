@@ -1,4 +1,4 @@
-#include "style/SafeXml.h"
+#include "processor/SafeXml.h"
 
 bool xmlNestingWithin(const juce::String& text, int limit)
 {
