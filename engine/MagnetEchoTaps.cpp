@@ -57,21 +57,54 @@ __attribute__((always_inline)) inline float MagnetEngine::historyAt(int m, float
 float MagnetEngine::freshEcho(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r, float position,
                               float sample) const noexcept
 {
+    // The same arithmetic as magnetForceAt, in an order that pays for the
+    // table read and the force law only where the magnet reaches: most taps
+    // fall outside it, and out of reach the change is 0 whatever the sample.
     const float at = frac(position);
+    const float size = r.sizeT;
+    if (magnets == nullptr || !magnets[lm.m].exists || !(size > 0.0001f))
+        return 0.0f;
+    const float l = at - r.xT;
+    float d = std::fabs(l);
+    if (!ctx.hardWall && d > 0.5f)
+        d = 1.0f - d;
+    float u = d / size;
+    if (!(u < 1.0f))
+        return 0.0f;
+
     float raw = sample;
     if (oscillator != nullptr)
     {
         const float* table = oscillator->table;
-        constexpr int size = TableOscillator::tableSize;
+        constexpr int tableSize = TableOscillator::tableSize;
         const float f = frac(at + oscillator->phaseOffset);
-        const float x = f * static_cast<float>(size);
+        const float x = f * static_cast<float>(tableSize);
         int j = static_cast<int>(x);
-        j = j >= size ? size - 1 : (j < 0 ? 0 : j);
+        j = j >= tableSize ? tableSize - 1 : (j < 0 ? 0 : j);
         const float w = x - static_cast<float>(j);
-        raw = (1.0f - w) * table[j] + w * table[(j + 1) & (size - 1)];
+        raw = (1.0f - w) * table[j] + w * table[(j + 1) & (tableSize - 1)];
     }
-    return magnetForceAt(lm.m, at, raw, r.xT, r.sizeT, r.level, lm.force, ctx.absoluteMix, ctx.hardWall,
-                         ctx.sameForm, lm.shapePerSample);
+
+    const MagnetState& rec = magnets[lm.m];
+    if (std::fabs(rec.unfold) > 0.001f)
+        u = unfoldDistance(l, size, rec.unfold);
+
+    // A force law that holds for the block was worked out once for it.
+    PullShape moving;
+    if (!lm.fixedShape)
+        moving = makePullShape(rec.polarity, rec.shape, rec.resolution, rec.phase, rec.unfold, size, ctx.sameForm);
+    const PullShape& ps = lm.fixedShape ? lm.pull : moving;
+    const float* curve = profileCurves[lm.m];
+    const float shape = rec.shape;
+    const bool shapePerSample = lm.shapePerSample;
+    const float f = magnetPull(
+        [&](float v) { return shapePerSample ? magnetProfile(v, shape) : readMagnetProfileCurve(curve, v); }, ps, u,
+        lm.force);
+
+    const float pulled = applyPull(raw, r.level, f, lm.force, ctx.absoluteMix);
+    if (std::fabs(rec.bend) > 0.001f)
+        return bendSample(pulled, rec.bend) - raw;
+    return pulled - raw;
 }
 
 void MagnetEngine::planDelayTaps(EchoPlan& plan, float dl, float fb, float ph, float size, float sizeT,
