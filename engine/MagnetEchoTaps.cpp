@@ -313,8 +313,7 @@ __attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m
         d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
     const __m128 u = _mm_div_ps(d, _mm_set1_ps(pf.size));
     const __m128 reached = _mm_cmplt_ps(u, one);
-    const int reachedBits = _mm_movemask_ps(reached);
-    if (reachedBits == 0)
+    if (_mm_movemask_ps(reached) == 0)
     {
         out = zero;
         return true;
@@ -342,22 +341,24 @@ __attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m
     const __m128i k = _mm_cvttps_epi32(t);
     const __m128 atLast = _mm_castsi128_ps(_mm_cmpgt_epi32(k, _mm_set1_epi32(last - 1)));
 
+    // Every lane reads (those out of reach at entry 0 of both tables): the
+    // vectors are built from registers, as a store of four scalars and a
+    // load of all four would stall.
+    const __m128i lastBelow = _mm_set1_epi32(last - 1);
+    const __m128i kc = _mm_or_si128(_mm_and_si128(_mm_castps_si128(atLast), lastBelow),
+                                    _mm_andnot_si128(_mm_castps_si128(atLast), k));
     alignas(16) int32_t ja[4], ka[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ja), j);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ka), k);
-    alignas(16) float t0[4] {}, t1[4] {}, c0[4] {}, c1[4] {};
-    for (int q = 0; q < 4; ++q)
-    {
-        if ((reachedBits & (1 << q)) == 0)
-            continue;
-        t0[q] = pf.table[ja[q]];
-        t1[q] = pf.table[(ja[q] + 1) & (tableSize - 1)];
-        const int i = ka[q] < last ? ka[q] : last - 1;
-        c0[q] = pf.curve[i];
-        c1[q] = pf.curve[i + 1];
-    }
-    const __m128 raw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, w), _mm_load_ps(t0)), _mm_mul_ps(w, _mm_load_ps(t1)));
-    const __m128 a = _mm_load_ps(c0), b = _mm_load_ps(c1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ka), kc);
+    const float* tb = pf.table;
+    const float* cv = pf.curve;
+    constexpr int wrap = tableSize - 1;
+    const __m128 t0 = _mm_set_ps(tb[ja[3]], tb[ja[2]], tb[ja[1]], tb[ja[0]]);
+    const __m128 t1 = _mm_set_ps(tb[(ja[3] + 1) & wrap], tb[(ja[2] + 1) & wrap], tb[(ja[1] + 1) & wrap],
+                                 tb[(ja[0] + 1) & wrap]);
+    const __m128 a = _mm_set_ps(cv[ka[3]], cv[ka[2]], cv[ka[1]], cv[ka[0]]);
+    const __m128 b = _mm_set_ps(cv[ka[3] + 1], cv[ka[2] + 1], cv[ka[1] + 1], cv[ka[0] + 1]);
+    const __m128 raw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, w), t0), _mm_mul_ps(w, t1));
     const __m128 lerp = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(t, _mm_cvtepi32_ps(k))));
     const __m128 P = _mm_and_ps(select4(atLast, _mm_set1_ps(pf.curve[last]), lerp), inside);
     const __m128 f = _mm_mul_ps(P, _mm_set1_ps(pf.force));
