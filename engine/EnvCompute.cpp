@@ -77,6 +77,30 @@ void EnvCompute::writtenUpTo(const float* row, TailMark& mark, int end) noexcept
         mark.from = std::max(mark.from, end);
 }
 
+bool EnvCompute::deferSharedRows(int start) noexcept
+{
+    if (router == nullptr || !router->deferredEnvRows.deferring || env1Out == nullptr || env2Out == nullptr)
+        return false;
+    for (const float* row : extraOut)
+        if (row == nullptr)
+            return false;
+    // The own output rows get the same values as the shared rows, from the
+    // call's start to their end.
+    auto& d = router->deferredEnvRows;
+    if (d.writer == this)
+    {
+        d.from = std::min(d.from, start);
+        return true;
+    }
+    d.writer = this;
+    d.from = start;
+    d.rows[0] = env1Out;
+    d.rows[1] = env2Out;
+    for (int k = 0; k < numExtra; ++k)
+        d.rows[2 + k] = extraOut[k];
+    return true;
+}
+
 void EnvCompute::forgetRows() noexcept
 {
     for (TailMark& m : marks)
@@ -201,8 +225,9 @@ void EnvCompute::process(float*, int numSamples)
     AdsrParams p2 = settings2.params(speed, adr2);
     const bool perSample = settings1.perSample || settings2.perSample;
 
-    float* row1 = router != nullptr ? router->sourceBuffers[ModRouter::env1] : nullptr;
-    float* row2 = router != nullptr ? router->sourceBuffers[ModRouter::env2] : nullptr;
+    sharedRowsDeferred = deferSharedRows(start);
+    float* row1 = router != nullptr && !sharedRowsDeferred ? router->sourceBuffers[ModRouter::env1] : nullptr;
+    float* row2 = router != nullptr && !sharedRowsDeferred ? router->sourceBuffers[ModRouter::env2] : nullptr;
 
     float e = 0.0f, f = 0.0f, d = 0.0f, c = 0.0f;
     if (n > 0 && !perSample && !(holdLevel > 0.001f) && steady(env1) && steady(env2))
@@ -287,7 +312,7 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
     AdsrEnvelope& env = extra[k];
     float* levelRow = extraLevel[k];
     float* outRow = extraOut[k];
-    float* sourceRow = router != nullptr ? router->sourceBuffers[env3Source + k] : nullptr;
+    float* sourceRow = router != nullptr && !sharedRowsDeferred ? router->sourceBuffers[env3Source + k] : nullptr;
     const int end = start + n;
 
     float level = 0.0f, out = 0.0f;
