@@ -30,7 +30,8 @@ void playHeld(benchmark::State& state, int patchIndex, int notes, int size)
 {
     vesk::bench::usePrivateHome();
     juce::ScopedJuceInitialiser_GUI init;
-    const auto& patch = vesk::patches::referencePatches()[(size_t) patchIndex];
+    const auto& patch = patchIndex < 0 ? vesk::patches::plainPatch()
+                                       : vesk::patches::referencePatches()[(size_t) patchIndex];
     state.SetLabel(patch.name);
     auto p = std::make_unique<VeskProcessor>();
     p->prepareToPlay(rate, size);
@@ -60,7 +61,7 @@ void playHeld(benchmark::State& state, int patchIndex, int notes, int size)
     setLoad(state);
 }
 
-// Args: patch number (0 init, 1 rich, 2 heavy), held notes.
+// Args: patch number (-1 plain, 0 init, 1 rich, 2 heavy), held notes.
 void BM_ReferencePatch(benchmark::State& state)
 {
     playHeld(state, (int) state.range(0), (int) state.range(1), block);
@@ -150,11 +151,11 @@ void BM_RestoreLargestState(benchmark::State& state)
 
 BENCHMARK(BM_ReferencePatch)
     ->ArgNames({ "patch", "notes" })
-    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1, 16, 64 } })
+    ->ArgsProduct({ { -1, 0, 1, 2 }, { 0, 1, 16, 64 } })
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferencePatchSmallBlocks)
     ->ArgNames({ "patch", "notes" })
-    ->ArgsProduct({ { 0, 1, 2 }, { 1, 16, 64 } })
+    ->ArgsProduct({ { -1, 0, 1, 2 }, { 1, 16, 64 } })
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveLargestState)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RestoreLargestState)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -315,6 +315,22 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
     float* sourceRow = router != nullptr && !sharedRowsDeferred ? router->sourceBuffers[env3Source + k] : nullptr;
     const int end = start + n;
 
+    // A decay towards a sustain of exactly 1 (the extra envelopes' default)
+    // holds the level at 1 every step: only the stage's counter moves, and
+    // the rows take one value from the call's start.
+    if (!s.perSample && env.stage == AdsrEnvelope::decay && params.sustain == 1.0f && !params.adr && n > 0)
+    {
+        env.stepFlatDecay(params, n);
+        const float level = env.level;
+        const float out = level * s.depth.value * depthFactor;
+        fill(sourceRow, start, bufferSize, out);
+        if (router != nullptr)
+            router->setSourceValue(env3Source + k, env.isIdle() ? 0.0f : out);
+        writeConstant(levelRow, marks[markExtraLevel + k], start, level);
+        writeConstant(outRow, marks[markExtraOut + k], start, out);
+        return;
+    }
+
     float level = 0.0f, out = 0.0f;
     int perSampleEnd = end; // the rows hold this call's samples one by one up to here
     for (int p = start; p < end; ++p)

@@ -4,7 +4,7 @@
 // the slowest block's CPU time against the block's length.
 //
 //   vesk_render [--midi file.mid] [--out out.wav] [--seconds 4] [--rate 48000]
-//               [--block 512] [--notes 1] [--start 0] [--patch init|rich|heavy]
+//               [--block 512] [--notes 1] [--start 0] [--patch init|rich|heavy|plain]
 //               [--state-in file] [--state-out file] [--float]
 //
 // --patch applies a reference patch; --state-in restores a saved state into
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         const auto* patch = vesk::patches::findReferencePatch(patchName);
         if (patch == nullptr)
         {
-            std::fprintf(stderr, "unknown patch %s (init, rich or heavy)\n", patchName.toRawUTF8());
+            std::fprintf(stderr, "unknown patch %s (init, rich, heavy or plain)\n", patchName.toRawUTF8());
             return 1;
         }
         const auto error = vesk::patches::applyReferencePatch(*processor, *patch, rate, block);
