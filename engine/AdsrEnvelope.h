@@ -78,6 +78,16 @@ inline int AdsrEnvelope::stepFlatDecay(const AdsrParams& p, int steps) noexcept
 {
     const float rate = static_cast<float>(sampleRate);
     const float length = std::max(1.0f, rate * p.decay);
+    // t = counter / length never falls as the counter rises: when even the
+    // last step of the stretch stays below 1, every step only counts. The
+    // counter holds whole numbers far below 2^53, so adding them is exact.
+    if (steps > 0 && sampleCounter >= 0.0 && sampleCounter < 1.0e15
+        && adsr_detail::clamp01(static_cast<float>(sampleCounter + static_cast<double>(steps - 1)) / length) < 1.0f)
+    {
+        sampleCounter += static_cast<double>(steps);
+        level = 1.0f;
+        return steps;
+    }
     int taken = 0;
     while (taken < steps)
     {
