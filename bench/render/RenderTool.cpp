@@ -5,12 +5,14 @@
 //
 //   vesk_render [--midi file.mid] [--out out.wav] [--seconds 4] [--rate 48000]
 //               [--block 512] [--notes 1] [--start 0] [--patch init|rich|heavy|plain]
-//               [--state-in file] [--state-out file] [--float]
+//               [--state-in file] [--state-out file] [--float] [--worst-from 0]
 //
 // --patch applies a reference patch; --state-in restores a saved state into
 // the processor before it is prepared (as a host does); --state-out saves the
 // state after the patch is applied; --float writes 32-bit float samples; the
-// built-in chord starts --start seconds into the render.
+// built-in chord starts --start seconds into the render; --worst-from leaves
+// the blocks before that time (a voice's first use touches fresh memory) out
+// of the slowest block.
 #include "bench/patches/ReferencePatches.h"
 #include "processor/VeskProcessor.h"
 
@@ -141,6 +143,7 @@ int main(int argc, char** argv)
     }
 
     const int total = (int) (seconds * rate);
+    const int worstFrom = (int) (juce::jmax(0.0, argument(args, "--worst-from", "0").getDoubleValue()) * rate);
     juce::AudioBuffer<float> all(2, total);
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
@@ -168,7 +171,8 @@ int main(int argc, char** argv)
         const double used = threadCpuSeconds() - c0;
         cpuSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         threadSeconds += used;
-        worstBlock = std::max(worstBlock, used / ((double) n / rate));
+        if (start >= worstFrom)
+            worstBlock = std::max(worstBlock, used / ((double) n / rate));
         for (int c = 0; c < 2; ++c)
             all.copyFrom(c, start, view, c, 0, n);
     }
