@@ -1,7 +1,7 @@
-// Real-time load of the reference patches, and the cost of saving and
-// restoring the largest state a user can make. Load is the CPU time per
-// 512-sample block over the block's length at 48 kHz (10.67 ms), in percent
-// of one core ("load%").
+// Real-time load of the reference patches, in 512-sample and in 64-sample
+// blocks, and the cost of saving and restoring the largest state a user can
+// make. Load is the CPU time per 512 samples over their length at 48 kHz
+// (10.67 ms), in percent of one core ("load%").
 #include "bench/patches/ReferencePatches.h"
 #include "processor/VeskProcessor.h"
 
@@ -24,42 +24,54 @@ void setLoad(benchmark::State& state)
                                                                          | benchmark::Counter::kInvert);
 }
 
-std::unique_ptr<VeskProcessor> patchedProcessor(benchmark::State& state, const vesk::patches::ReferencePatch& patch)
-{
-    auto p = std::make_unique<VeskProcessor>();
-    p->prepareToPlay(rate, block);
-    const auto error = vesk::patches::applyReferencePatch(*p, patch, rate, block);
-    if (error.isNotEmpty())
-        state.SkipWithError(error.toRawUTF8());
-    return p;
-}
-
-// Args: patch number (0 init, 1 rich, 2 heavy), held notes.
-void BM_ReferencePatch(benchmark::State& state)
+// Plays `notes` held notes of a patch in blocks of `size` samples; each
+// iteration renders 512 samples, so the load compares across block sizes.
+void playHeld(benchmark::State& state, int patchIndex, int notes, int size)
 {
     vesk::bench::usePrivateHome();
     juce::ScopedJuceInitialiser_GUI init;
-    const auto& patch = vesk::patches::referencePatches()[(size_t) state.range(0)];
+    const auto& patch = patchIndex < 0 ? vesk::patches::plainPatch()
+                                       : vesk::patches::referencePatches()[(size_t) patchIndex];
     state.SetLabel(patch.name);
-    auto p = patchedProcessor(state, patch);
+    auto p = std::make_unique<VeskProcessor>();
+    p->prepareToPlay(rate, size);
+    const auto error = vesk::patches::applyReferencePatch(*p, patch, rate, size);
+    if (error.isNotEmpty())
+        state.SkipWithError(error.toRawUTF8());
 
-    juce::AudioBuffer<float> buffer(2, block);
+    juce::AudioBuffer<float> buffer(2, size);
     juce::MidiBuffer midi;
-    for (int i = 0; i < (int) state.range(1); ++i)
+    for (int i = 0; i < notes; ++i)
         midi.addEvent(juce::MidiMessage::noteOn(1, vesk::patches::chordNote(i), 0.8f), 0);
     p->processBlock(buffer, midi);
-    for (int i = 0; i < 20; ++i) // past the attack, into the held part
+    for (int i = 0; i < 20 * block / size; ++i) // past the attack, into the held part
     {
         midi.clear();
         p->processBlock(buffer, midi);
     }
     for (auto _ : state)
     {
-        midi.clear();
-        p->processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0)[0]);
+        for (int done = 0; done < block; done += size)
+        {
+            midi.clear();
+            p->processBlock(buffer, midi);
+            benchmark::DoNotOptimize(buffer.getReadPointer(0)[0]);
+        }
     }
     setLoad(state);
+}
+
+// Args: patch number (-1 plain, 0 init, 1 rich, 2 heavy), held notes.
+void BM_ReferencePatch(benchmark::State& state)
+{
+    playHeld(state, (int) state.range(0), (int) state.range(1), block);
+}
+
+// The same in the 64-sample blocks of live playing, where the work done once
+// per block weighs eight times as much.
+void BM_ReferencePatchSmallBlocks(benchmark::State& state)
+{
+    playHeld(state, (int) state.range(0), (int) state.range(1), 64);
 }
 
 // A full looper recording of every magnet and a frozen four-bar loop.
@@ -139,7 +151,11 @@ void BM_RestoreLargestState(benchmark::State& state)
 
 BENCHMARK(BM_ReferencePatch)
     ->ArgNames({ "patch", "notes" })
-    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1, 16, 64 } })
+    ->ArgsProduct({ { -1, 0, 1, 2 }, { 0, 1, 16, 64 } })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferencePatchSmallBlocks)
+    ->ArgNames({ "patch", "notes" })
+    ->ArgsProduct({ { -1, 0, 1, 2 }, { 1, 16, 64 } })
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveLargestState)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RestoreLargestState)->Unit(benchmark::kMillisecond)->Iterations(5);

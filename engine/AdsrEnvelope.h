@@ -43,6 +43,11 @@ public:
     void noteOn() noexcept;
     void noteOff() noexcept;
     float step(const AdsrParams& params) noexcept;
+    // In a decay towards a sustain of exactly 1 without "adr", every step
+    // gives 1: takes up to `steps` of them at once, stopping after the one
+    // that reaches the sustain, exactly as that many step() calls. Returns
+    // the steps taken.
+    int stepFlatDecay(const AdsrParams& params, int steps) noexcept;
     void reset() noexcept;
 
     bool isIdle() const noexcept { return stage == idle; }
@@ -68,6 +73,37 @@ inline float shape(float t, float curve) noexcept
     return std::isfinite(s) ? s : t;
 }
 } // namespace adsr_detail
+
+inline int AdsrEnvelope::stepFlatDecay(const AdsrParams& p, int steps) noexcept
+{
+    const float rate = static_cast<float>(sampleRate);
+    const float length = std::max(1.0f, rate * p.decay);
+    // t = counter / length never falls as the counter rises: when even the
+    // last step of the stretch stays below 1, every step only counts. The
+    // counter holds whole numbers far below 2^53, so adding them is exact.
+    if (steps > 0 && sampleCounter >= 0.0 && sampleCounter < 1.0e15
+        && adsr_detail::clamp01(static_cast<float>(sampleCounter + static_cast<double>(steps - 1)) / length) < 1.0f)
+    {
+        sampleCounter += static_cast<double>(steps);
+        level = 1.0f;
+        return steps;
+    }
+    int taken = 0;
+    while (taken < steps)
+    {
+        const float t = adsr_detail::clamp01(static_cast<float>(sampleCounter) / length);
+        sampleCounter += 1.0;
+        ++taken;
+        if (t >= 1.0f)
+        {
+            level = p.sustain;
+            stage = sustain;
+            break;
+        }
+        level = 1.0f; // (sustain - 1) x a finite shape, plus 1
+    }
+    return taken;
+}
 
 // Inline: the envelope computer steps up to eight envelopes every sample.
 inline float AdsrEnvelope::step(const AdsrParams& p) noexcept

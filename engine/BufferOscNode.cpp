@@ -6,6 +6,15 @@ void BufferOscNode::process(float* buffer, int numSamples)
     // sample, before the later nodes read the table.
     osc.syncWaveform();
 
+    // Nothing reads the router's sample index while the oscillator alone
+    // runs; it ends on the call's last sample as the step by step loop leaves it.
+    if (osc.renderSteady(buffer, numSamples, phaseRecord, phaseRecordLength))
+    {
+        if (sampleIndexOut != nullptr)
+            *sampleIndexOut = blockOffset + numSamples - 1;
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (sampleIndexOut != nullptr)

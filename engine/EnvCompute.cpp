@@ -77,6 +77,30 @@ void EnvCompute::writtenUpTo(const float* row, TailMark& mark, int end) noexcept
         mark.from = std::max(mark.from, end);
 }
 
+bool EnvCompute::deferSharedRows(int start) noexcept
+{
+    if (router == nullptr || !router->deferredEnvRows.deferring || env1Out == nullptr || env2Out == nullptr)
+        return false;
+    for (const float* row : extraOut)
+        if (row == nullptr)
+            return false;
+    // The own output rows get the same values as the shared rows, from the
+    // call's start to their end.
+    auto& d = router->deferredEnvRows;
+    if (d.writer == this)
+    {
+        d.from = std::min(d.from, start);
+        return true;
+    }
+    d.writer = this;
+    d.from = start;
+    d.rows[0] = env1Out;
+    d.rows[1] = env2Out;
+    for (int k = 0; k < numExtra; ++k)
+        d.rows[2 + k] = extraOut[k];
+    return true;
+}
+
 void EnvCompute::forgetRows() noexcept
 {
     for (TailMark& m : marks)
@@ -201,8 +225,9 @@ void EnvCompute::process(float*, int numSamples)
     AdsrParams p2 = settings2.params(speed, adr2);
     const bool perSample = settings1.perSample || settings2.perSample;
 
-    float* row1 = router != nullptr ? router->sourceBuffers[ModRouter::env1] : nullptr;
-    float* row2 = router != nullptr ? router->sourceBuffers[ModRouter::env2] : nullptr;
+    sharedRowsDeferred = deferSharedRows(start);
+    float* row1 = router != nullptr && !sharedRowsDeferred ? router->sourceBuffers[ModRouter::env1] : nullptr;
+    float* row2 = router != nullptr && !sharedRowsDeferred ? router->sourceBuffers[ModRouter::env2] : nullptr;
 
     env1IdleFrom = env1.isIdle() ? start : bufferSize;
 
@@ -291,8 +316,24 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
     AdsrEnvelope& env = extra[k];
     float* levelRow = extraLevel[k];
     float* outRow = extraOut[k];
-    float* sourceRow = router != nullptr ? router->sourceBuffers[env3Source + k] : nullptr;
+    float* sourceRow = router != nullptr && !sharedRowsDeferred ? router->sourceBuffers[env3Source + k] : nullptr;
     const int end = start + n;
+
+    // A decay towards a sustain of exactly 1 (the extra envelopes' default)
+    // holds the level at 1 every step: only the stage's counter moves, and
+    // the rows take one value from the call's start.
+    if (!s.perSample && env.stage == AdsrEnvelope::decay && params.sustain == 1.0f && !params.adr && n > 0)
+    {
+        env.stepFlatDecay(params, n);
+        const float level = env.level;
+        const float out = level * s.depth.value * depthFactor;
+        fill(sourceRow, start, bufferSize, out);
+        if (router != nullptr)
+            router->setSourceValue(env3Source + k, env.isIdle() ? 0.0f : out);
+        writeConstant(levelRow, marks[markExtraLevel + k], start, level);
+        writeConstant(outRow, marks[markExtraOut + k], start, out);
+        return;
+    }
 
     float level = 0.0f, out = 0.0f;
     int perSampleEnd = end; // the rows hold this call's samples one by one up to here

@@ -63,6 +63,10 @@ private:
     };
 
     void runExtra(int k, int start, int n, float speed, float depthFactor);
+    // True when the router's envelope rows are left to the synthesiser this
+    // call (see ModRouter::DeferredEnvRows); notes this node as their writer.
+    bool deferSharedRows(int start) noexcept;
+    bool sharedRowsDeferred = false;
 
     // What one of the voice's rows is known to hold from `from` to its end:
     // a single value (its bits). A call that would write that value again

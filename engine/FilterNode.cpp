@@ -6,6 +6,7 @@
 #include "modulation/ParamRegistry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -75,12 +76,60 @@ void FilterNode::process(float* buffer, int numSamples)
     run<false>(buffer, nullptr, numSamples, true);
 }
 
+namespace
+{
+template <typename T>
+bool sameBits(const T& a, const T& b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Two stages that would turn the same input into the same output and end in
+// the same state (the update counter, which only profiles, aside).
+bool sameStage(const MorphFilterStage& a, const MorphFilterStage& b) noexcept
+{
+    return sameBits(a.sampleRate, b.sampleRate) && sameBits(a.s1a, b.s1a) && sameBits(a.s1b, b.s1b)
+           && sameBits(a.s2b, b.s2b) && sameBits(a.s2a, b.s2a) && sameBits(a.k1, b.k1) && sameBits(a.a1, b.a1)
+           && sameBits(a.a2, b.a2) && sameBits(a.a3, b.a3) && sameBits(a.k2, b.k2) && sameBits(a.b1, b.b1)
+           && sameBits(a.b2, b.b2) && sameBits(a.b3, b.b3) && sameBits(a.amount1, b.amount1)
+           && sameBits(a.amount2, b.amount2) && sameBits(a.k, b.k) && sameBits(a.stages, b.stages)
+           && sameBits(a.cachedCutoff, b.cachedCutoff) && sameBits(a.q, b.q) && sameBits(a.slopeDb, b.slopeDb)
+           && sameBits(a.cachedGainDb, b.cachedGainDb) && sameBits(a.linearGain, b.linearGain);
+}
+
+void copyStage(const MorphFilterStage& from, MorphFilterStage& to) noexcept
+{
+    const int32_t count = to.updateCount;
+    to = from;
+    to.updateCount = count;
+}
+} // namespace
+
 void FilterNode::processStereo(float* left, float* right, int numSamples)
 {
     if (right == nullptr || right == left)
+    {
         run<false>(left, nullptr, numSamples, false);
-    else
+        return;
+    }
+
+    // A voice that is still mono (the same samples in both channels, both
+    // channels' filters in the same state) filters one channel and copies it:
+    // the second would run the same arithmetic on the same numbers.
+    const int n = std::max(0, numSamples);
+    bool mono = sameStage(mainLeft, mainRight) && std::memcmp(left, right, sizeof(float) * (size_t) n) == 0;
+    for (int k = 0; k < 3 && mono; ++k)
+        mono = sameStage(formantLeft[k], formantRight[k]);
+    if (!mono)
+    {
         run<true>(left, right, numSamples, false);
+        return;
+    }
+    run<false>(left, nullptr, numSamples, false);
+    std::copy(left, left + n, right);
+    copyStage(mainLeft, mainRight);
+    for (int k = 0; k < 3; ++k)
+        copyStage(formantLeft[k], formantRight[k]);
 }
 
 template <bool stereo>

@@ -9,6 +9,7 @@
 #include "engine/MagnetEngineDetail.h"
 
 #include "engine/LookupTables.h"
+#include "engine/MagnetStretchKernels.h"
 #include "engine/TableOscillator.h"
 
 #include <algorithm>
@@ -57,21 +58,54 @@ __attribute__((always_inline)) inline float MagnetEngine::historyAt(int m, float
 float MagnetEngine::freshEcho(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r, float position,
                               float sample) const noexcept
 {
+    // The same arithmetic as magnetForceAt, in an order that pays for the
+    // table read and the force law only where the magnet reaches: most taps
+    // fall outside it, and out of reach the change is 0 whatever the sample.
     const float at = frac(position);
+    const float size = r.sizeT;
+    if (magnets == nullptr || !magnets[lm.m].exists || !(size > 0.0001f))
+        return 0.0f;
+    const float l = at - r.xT;
+    float d = std::fabs(l);
+    if (!ctx.hardWall && d > 0.5f)
+        d = 1.0f - d;
+    float u = d / size;
+    if (!(u < 1.0f))
+        return 0.0f;
+
     float raw = sample;
     if (oscillator != nullptr)
     {
         const float* table = oscillator->table;
-        constexpr int size = TableOscillator::tableSize;
+        constexpr int tableSize = TableOscillator::tableSize;
         const float f = frac(at + oscillator->phaseOffset);
-        const float x = f * static_cast<float>(size);
+        const float x = f * static_cast<float>(tableSize);
         int j = static_cast<int>(x);
-        j = j >= size ? size - 1 : (j < 0 ? 0 : j);
+        j = j >= tableSize ? tableSize - 1 : (j < 0 ? 0 : j);
         const float w = x - static_cast<float>(j);
-        raw = (1.0f - w) * table[j] + w * table[(j + 1) & (size - 1)];
+        raw = (1.0f - w) * table[j] + w * table[(j + 1) & (tableSize - 1)];
     }
-    return magnetForceAt(lm.m, at, raw, r.xT, r.sizeT, r.level, lm.force, ctx.absoluteMix, ctx.hardWall,
-                         ctx.sameForm, lm.shapePerSample);
+
+    const MagnetState& rec = magnets[lm.m];
+    if (std::fabs(rec.unfold) > 0.001f)
+        u = unfoldDistance(l, size, rec.unfold);
+
+    // A force law that holds for the block was worked out once for it.
+    PullShape moving;
+    if (!lm.fixedShape)
+        moving = makePullShape(rec.polarity, rec.shape, rec.resolution, rec.phase, rec.unfold, size, ctx.sameForm);
+    const PullShape& ps = lm.fixedShape ? lm.pull : moving;
+    const float* curve = profileCurves[lm.m];
+    const float shape = rec.shape;
+    const bool shapePerSample = lm.shapePerSample;
+    const float f = magnetPull(
+        [&](float v) { return shapePerSample ? magnetProfile(v, shape) : readMagnetProfileCurve(curve, v); }, ps, u,
+        lm.force);
+
+    const float pulled = applyPull(raw, r.level, f, lm.force, ctx.absoluteMix);
+    if (std::fabs(rec.bend) > 0.001f)
+        return bendSample(pulled, rec.bend) - raw;
+    return pulled - raw;
 }
 
 void MagnetEngine::planDelayTaps(EchoPlan& plan, float dl, float fb, float ph, float size, float sizeT,
@@ -232,6 +266,149 @@ __attribute__((always_inline)) inline void readHistoryTaps4(const Plan& plan, fl
         _mm_storeu_ps(echo + j, _mm_and_ps(keep, v));
     }
 }
+
+// q - floor(q) four at a time, exactly as the scalar frac while every lane is
+// below 2^23 in magnitude (or NaN, which stays NaN).
+__attribute__((always_inline)) inline __m128 frac4(__m128 q) noexcept
+{
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(q));
+    const __m128 fl = _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, q), _mm_set1_ps(1.0f)));
+    return _mm_sub_ps(q, fl);
+}
+
+__attribute__((always_inline)) inline bool allSmall4(__m128 q) noexcept
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    return _mm_movemask_ps(_mm_cmpge_ps(_mm_and_ps(q, absMask), _mm_set1_ps(8388608.0f))) == 0;
+}
+
+// What the fresh echo needs of one magnet when its force law is the plain
+// one for the whole block: a tabulated profile (or its ring), no phase
+// blend, steps, gate, unfold or bend, and no absolute mix.
+struct PlainFresh
+{
+    const float* table;     // the oscillator's cycle
+    float phaseOffset;
+    const float* curve;     // the magnet's profile
+    bool ring;
+    float h, invRingSpan;
+    float xT, size, level, force;
+    bool hardWall;
+};
+
+// MagnetEngine::freshEcho of four positions at once, lane by lane the same
+// arithmetic; false (nothing written) when a lane is too far out for the
+// four-wide frac, which the caller then leaves to the scalar read.
+__attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m128 position, __m128& out) noexcept
+{
+    constexpr int tableSize = TableOscillator::tableSize;
+    constexpr int last = magnetProfileTableSize - 1;
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    if (!allSmall4(position))
+        return false;
+    const __m128 at = frac4(position);
+    __m128 d = _mm_and_ps(_mm_sub_ps(at, _mm_set1_ps(pf.xT)), absMask);
+    if (!pf.hardWall)
+        d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
+    const __m128 u = _mm_div_ps(d, _mm_set1_ps(pf.size));
+    const __m128 reached = _mm_cmplt_ps(u, one);
+    if (_mm_movemask_ps(reached) == 0)
+    {
+        out = zero;
+        return true;
+    }
+
+    // The oscillator's sample at each position.
+    const __m128 shifted = _mm_add_ps(at, _mm_set1_ps(pf.phaseOffset));
+    if (!allSmall4(_mm_and_ps(reached, shifted)))
+        return false;
+    const __m128 x = _mm_mul_ps(frac4(shifted), _mm_set1_ps(static_cast<float>(tableSize)));
+    __m128i j = _mm_cvttps_epi32(x);
+    const __m128i top = _mm_set1_epi32(tableSize - 1);
+    const __m128i over = _mm_cmpgt_epi32(j, top);
+    j = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, j));
+    j = _mm_andnot_si128(_mm_cmplt_epi32(j, _mm_setzero_si128()), j);
+    const __m128 w = _mm_sub_ps(x, _mm_cvtepi32_ps(j));
+
+    // The profile read: 0 beyond the reach (and for NaN), entry 0 at or
+    // below 0, the last entry where the index rounds up to it.
+    const __m128 v = pf.ring ? _mm_mul_ps(_mm_and_ps(_mm_sub_ps(u, _mm_set1_ps(pf.h)), absMask),
+                                          _mm_set1_ps(pf.invRingSpan))
+                             : u;
+    const __m128 inside = _mm_cmplt_ps(v, one);
+    const __m128 t = _mm_mul_ps(_mm_and_ps(_mm_max_ps(v, zero), inside), _mm_set1_ps(static_cast<float>(last)));
+    const __m128i k = _mm_cvttps_epi32(t);
+    const __m128 atLast = _mm_castsi128_ps(_mm_cmpgt_epi32(k, _mm_set1_epi32(last - 1)));
+
+    // Every lane reads (those out of reach at entry 0 of both tables): the
+    // vectors are built from registers, as a store of four scalars and a
+    // load of all four would stall.
+    const __m128i lastBelow = _mm_set1_epi32(last - 1);
+    const __m128i kc = _mm_or_si128(_mm_and_si128(_mm_castps_si128(atLast), lastBelow),
+                                    _mm_andnot_si128(_mm_castps_si128(atLast), k));
+    alignas(16) int32_t ja[4], ka[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ja), j);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ka), kc);
+    const float* tb = pf.table;
+    const float* cv = pf.curve;
+    constexpr int wrap = tableSize - 1;
+    const __m128 t0 = _mm_set_ps(tb[ja[3]], tb[ja[2]], tb[ja[1]], tb[ja[0]]);
+    const __m128 t1 = _mm_set_ps(tb[(ja[3] + 1) & wrap], tb[(ja[2] + 1) & wrap], tb[(ja[1] + 1) & wrap],
+                                 tb[(ja[0] + 1) & wrap]);
+    const __m128 a = _mm_set_ps(cv[ka[3]], cv[ka[2]], cv[ka[1]], cv[ka[0]]);
+    const __m128 b = _mm_set_ps(cv[ka[3] + 1], cv[ka[2] + 1], cv[ka[1] + 1], cv[ka[0] + 1]);
+    const __m128 raw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, w), t0), _mm_mul_ps(w, t1));
+    const __m128 lerp = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(t, _mm_cvtepi32_ps(k))));
+    const __m128 P = _mm_and_ps(select4(atLast, _mm_set1_ps(pf.curve[last]), lerp), inside);
+    const __m128 f = _mm_mul_ps(P, _mm_set1_ps(pf.force));
+    const __m128 pulled = _mm_add_ps(raw, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(pf.level), raw), f));
+    out = _mm_and_ps(reached, _mm_sub_ps(pulled, raw));
+    return true;
+}
+
+// readTaps of fresh echoes without a view transform, four taps at a time;
+// false when a lane needs the scalar read (the caller then reads them all so).
+template <typename Plan>
+__attribute__((always_inline)) inline bool readPlainFreshTaps4(const Plan& plan, const PlainFresh& pf, float q0,
+                                                               float* echo) noexcept
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 start = _mm_set1_ps(q0);
+    const __m128 offD = _mm_set1_ps(plan.offD), companion = _mm_set1_ps(plan.companion);
+    __m128 result[2];
+    for (int half = 0; half < 2; ++half)
+    {
+        const int j = 4 * half;
+        __m128 q = _mm_sub_ps(start, _mm_loadu_ps(plan.offsets + j));
+        __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        if (pf.hardWall)
+        {
+            keep = _mm_and_ps(_mm_cmpge_ps(q, zero), _mm_cmple_ps(q, one));
+            q = _mm_and_ps(keep, q); // dropped taps read position 0, harmlessly
+        }
+        else
+        {
+            if (!allSmall4(q))
+                return false;
+            q = frac4(q);
+        }
+        __m128 v;
+        if (!plainFresh4(pf, q, v))
+            return false;
+        if (plan.withCompanion)
+        {
+            __m128 c;
+            if (!plainFresh4(pf, _mm_add_ps(offD, q), c))
+                return false;
+            v = _mm_sub_ps(v, _mm_mul_ps(companion, c));
+        }
+        result[half] = _mm_and_ps(keep, _mm_mul_ps(v, _mm_loadu_ps(plan.gains + j)));
+    }
+    _mm_storeu_ps(echo, result[0]);
+    _mm_storeu_ps(echo + 4, result[1]);
+    return true;
+}
 #endif
 } // namespace
 
@@ -291,14 +468,41 @@ void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, c
             view.q0 = q0;
 
             float echo[8];
-            if (fresh)
-                readTaps(plan, view, afresh, echo);
+            const bool plainView = !view.zoomed && !view.centred && !view.warped;
+            bool read = false;
 #ifdef VESK_ECHO_TAPS_SSE2
-            else if (!view.zoomed && !view.centred && !view.warped && cycleLength <= maxCycleLength)
+            if (fresh && plainView && lm.fixedShape && !lm.shapePerSample && oscillator != nullptr
+                && magnets[lm.m].exists && r.sizeT > 0.0001f && ctx.absoluteMix == 0.0f
+                && !(lm.pull.blend > 0.001f) && !lm.pull.steps && !lm.pull.gate
+                && !(std::fabs(rec.unfold) > 0.001f) && !(std::fabs(rec.bend) > 0.001f))
+            {
+                PlainFresh pf;
+                pf.table = oscillator->table;
+                pf.phaseOffset = oscillator->phaseOffset;
+                pf.curve = profileCurves[lm.m];
+                pf.ring = lm.pull.ring;
+                pf.h = lm.pull.h;
+                pf.invRingSpan = lm.pull.invRingSpan;
+                pf.xT = r.xT;
+                pf.size = r.sizeT;
+                pf.level = r.level;
+                pf.force = lm.force;
+                pf.hardWall = view.hardWall;
+                read = readPlainFreshTaps4(plan, pf, q0, echo);
+            }
+            else if (!fresh && plainView && cycleLength <= maxCycleLength)
+            {
                 readHistoryTaps4(plan, q0, view.hardWall, history[lm.m], cycleLength, fromHistory, echo);
+                read = true;
+            }
 #endif
-            else
-                readTaps(plan, view, fromHistory, echo);
+            if (!read)
+            {
+                if (fresh)
+                    readTaps(plan, view, afresh, echo);
+                else
+                    readTaps(plan, view, fromHistory, echo);
+            }
 
             // Each echo only fills the headroom left before full scale.
             for (int j = 0; j < plan.taps; ++j)

@@ -665,8 +665,10 @@ void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*pe
         if (!(std::fabs(ms.force) >= 0.001f) && perSampleRecs[m][kForce] == nullptr)
             continue;
 
+        // One copy of a blank record, not a zeroed temporary copied over.
+        static const LiveMagnet blank {};
         LiveMagnet& lm = setup.live[setup.numLive++];
-        lm = LiveMagnet {};
+        lm = blank;
         lm.m = m;
         lm.posX = ms.posX;
         lm.force = ms.force;

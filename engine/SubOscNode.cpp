@@ -6,12 +6,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
-float SubOscNode::blockValue(const char* id, float fallback) const noexcept
+float SubOscNode::blockValue(Setting which, float fallback) noexcept
 {
     if (registry == nullptr)
         return fallback;
-    if (auto* p = registry->findByName(id))
+    if (lookedUpIn != registry)
+    {
+        std::fill(std::begin(records), std::end(records), nullptr);
+        lookedUpIn = registry;
+    }
+    if (records[which] == nullptr)
+    {
+        static constexpr const char* ids[numSettings] = { "subMix", "sub2Mix", "subSource" };
+        records[which] = registry->findByName(ids[which]);
+    }
+    if (auto* p = records[which])
         return p->getBlockValue();
     return fallback;
 }
@@ -45,9 +56,9 @@ void SubOscNode::process(float* x, int n)
     if (table == nullptr || tableLength <= 0 || x == nullptr)
         return;
 
-    const float a = (fullQuality != nullptr && *fullQuality) ? 0.0f : blockValue("subMix", subMix);
-    const float b = blockValue("sub2Mix", sub2Mix);
-    const float c = blockValue("subSource", subSource);
+    const float a = (fullQuality != nullptr && *fullQuality) ? 0.0f : blockValue(subMixSetting, subMix);
+    const float b = blockValue(sub2MixSetting, sub2Mix);
+    const float c = blockValue(subSourceSetting, subSource);
     if (a <= 0.0f && c <= 0.0f)
         return;
 

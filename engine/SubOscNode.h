@@ -6,6 +6,7 @@
 
 class MagnetEngine;
 class ParamRegistry;
+struct ModulatedParam;
 
 // Plays the buffer oscillator's base cycle one and two octaves down and mixes
 // it into the voice, by crossfade ("subMix") or by adding a smoothed copy
@@ -39,6 +40,18 @@ public:
     float addLevel = 0.0f;
 
 private:
+    enum Setting
+    {
+        subMixSetting,
+        sub2MixSetting,
+        subSourceSetting,
+        numSettings
+    };
     float readTable(double phase) const noexcept;
-    float blockValue(const char* id, float fallback) const noexcept;
+    float blockValue(Setting which, float fallback) noexcept;
+
+    // The settings' records, looked up by name once for each registry
+    // rather than every block (one not found is looked up again).
+    ParamRegistry* lookedUpIn = nullptr;
+    ModulatedParam* records[numSettings] {};
 };

@@ -1,7 +1,9 @@
 #include "engine/Synth.h"
 
+#include "engine/EnvCompute.h"
 #include "engine/SynthVoice.h"
 #include "modulation/DebugLog.h"
+#include "modulation/ModRouter.h"
 #include "modulation/ParamRegistry.h"
 
 #include <algorithm>
@@ -41,6 +43,20 @@ Synth::~Synth() = default;
 SynthVoice* Synth::getSynthVoice(int index) const noexcept
 {
     return dynamic_cast<SynthVoice*>(voices[index]);
+}
+
+void Synth::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    // The envelope sources' shared rows are written once, from the last voice.
+    ModRouter* router = nullptr;
+    for (int i = 0; i < voices.size() && router == nullptr; ++i)
+        if (auto* v = getSynthVoice(i); v != nullptr && v->envCompute != nullptr)
+            router = v->envCompute->router;
+    if (router != nullptr)
+        router->deferredEnvRows.deferring = true;
+    juce::Synthesiser::renderVoices(buffer, startSample, numSamples);
+    if (router != nullptr)
+        router->flushEnvRows();
 }
 
 void Synth::prepare(double sampleRate, int maxBlockSize)

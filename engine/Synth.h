@@ -111,6 +111,9 @@ public:
     float previousLayerAmounts[5] = {};
     int layerOffCounters[5] = {};
 
+protected:
+    void renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+
 private:
     enum Request : uint32_t
     {

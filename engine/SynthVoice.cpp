@@ -318,10 +318,17 @@ void SynthVoice::resetEnvelopes()
         envCompute->reset();
         if (auto* router = envCompute->router)
         {
+            auto& deferred = router->deferredEnvRows;
             for (int s : kEnvSources)
             {
                 router->setSourceValue(s, 0.0f);
-                std::fill(router->sourceBuffers[s], router->sourceBuffers[s] + ModRouter::bufferSize, 0.0f);
+                if (!deferred.deferring)
+                    std::fill(router->sourceBuffers[s], router->sourceBuffers[s] + ModRouter::bufferSize, 0.0f);
+            }
+            if (deferred.deferring)
+            {
+                deferred.cleared = true; // over everything written before
+                deferred.writer = nullptr;
             }
         }
     }

@@ -249,6 +249,69 @@ float TableOscillator::nextSample()
     return readTable(f);
 }
 
+bool TableOscillator::renderSteady(float* out, int n, float* phases, int phaseLimit)
+{
+    if (n <= 0)
+        return false;
+
+    // The offset every nextSample of the stretch would take.
+    float offset = phaseOffset;
+    if (phaseParam != nullptr)
+    {
+        ModulatedParam& pp = *phaseParam;
+        if (!pp.readsIdle())
+            return false;
+        const float v = pp.value;
+        if (v != pp.base || !std::isfinite(smoothedPhase) || smoothCount < phaseGlideSamples)
+            return false;
+        offset = v;
+    }
+    // The view leaves the phase as it is.
+    if (centreParam != nullptr
+        && (centreModulated || zoomModulated || warpModulated || std::fabs(centre) > 0.001f
+            || std::fabs(zoomFactor - 1.0f) > 0.0001f || std::fabs(warpStrength - 1.0f) > 0.0001f
+            || zoomOut > 0.0001f))
+        return false;
+
+    syncWaveform();
+    if (frequency != incrementFrequency || sampleRate != incrementRate)
+    {
+        incrementFrequency = frequency;
+        incrementRate = sampleRate;
+        increment = static_cast<double>(frequency) / sampleRate;
+        if (!std::isfinite(increment))
+            increment = 0.0;
+    }
+    if (phaseParam != nullptr)
+    {
+        phaseParam->countIdleReads(n);
+        smoothedPhase = offset;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (phases != nullptr && i < phaseLimit)
+            phases[i] = static_cast<float>(phase);
+        phase += increment;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        if (!(phase >= 0.0 && phase < 1.0))
+        {
+            phase = fractionalPart(phase);
+            if (!(phase >= 0.0 && phase < 1.0))
+                phase = 0.0;
+        }
+        const double p = static_cast<double>(offset) + phase;
+        double f = fractionalPart(p);
+        if (!(f >= 0.0 && f < 1.0))
+            f = 0.0;
+        out[i] = (shape == Buffer && waveBuffer != nullptr && waveLength != nullptr && *waveLength > 1)
+                     ? readBuffer(f)
+                     : readTable(f);
+    }
+    return true;
+}
+
 float warpReadPosition(float position, float centre, float zoomFactor, float warpStrength, float zoomOut, bool wrap)
 {
     float p = position;

@@ -64,6 +64,12 @@ public:
     // Advances the phase and returns one sample.
     float nextSample();
 
+    // n samples of nextSample at once while nothing of the read can move
+    // within them (the phase parameter unmodulated and settled, the view at
+    // rest and unmodulated); phases[i] (for i below phaseLimit, when given)
+    // takes the phase before each step. False, with nothing done, otherwise.
+    bool renderSteady(float* out, int n, float* phases, int phaseLimit);
+
     // Seeds the White Noise table's generator (the next noise table drawn
     // starts from this seed).
     void setNoiseSeed(std::uint32_t seed) { noise.seed(seed); }

@@ -19,6 +19,19 @@ ModRouter::ModRouter() noexcept
     std::fill(std::begin(sourceColours), std::end(sourceColours), defaultColour);
 }
 
+void ModRouter::flushEnvRows() noexcept
+{
+    DeferredEnvRows& d = deferredEnvRows;
+    constexpr int sources[numEnvBuffers] = { env1, env2, 14, 15, 16, 17, 18, 19 };
+    if (d.cleared)
+        for (int s : sources)
+            std::fill(sourceBuffers[s], sourceBuffers[s] + bufferSize, 0.0f);
+    if (d.writer != nullptr && d.from >= 0 && d.from < bufferSize)
+        for (int k = 0; k < numEnvBuffers; ++k)
+            std::copy(d.rows[k] + d.from, d.rows[k] + bufferSize, sourceBuffers[sources[k]] + d.from);
+    d = DeferredEnvRows {};
+}
+
 void ModRouter::freeSlot(ModMapping& slot) noexcept
 {
     // Withdraw the slot first, so a reader that still sees it used reads

@@ -148,6 +148,22 @@ public:
     // Outside buffers of the envelope sources 0, 1, 14..19 in that order;
     // null: the source is read from sourceBuffers.
     const float* envBuffers[numEnvBuffers] {};
+    // While a synthesiser's voices render one stretch, every voice would
+    // overwrite the envelope sources' rows from its call's start to their
+    // end, and nobody reads them in between: only the last writer's rows
+    // stand. The voices then only note who wrote last (their own rows hold
+    // the same values), and flushEnvRows() copies those rows once.
+    struct DeferredEnvRows
+    {
+        bool deferring = false;
+        bool cleared = false;                   // a voice ending cleared the rows to 0
+        const void* writer = nullptr;           // the last voice to write, or null
+        int from = bufferSize;                  // its first written position
+        const float* rows[numEnvBuffers] {};    // its own rows, in envBuffers order
+    };
+    DeferredEnvRows deferredEnvRows;
+    // Ends the deferral, leaving the rows as the voices' own writes would have.
+    void flushEnvRows() noexcept;
     // Routing table, target-major.
     ModMapping mappings[numTargets][slotsPerTarget];
     // Current block value of each source (displays, macros); relaxed.

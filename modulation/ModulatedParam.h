@@ -49,6 +49,26 @@ struct ModulatedParam
     // Per-block read at block position 0; refreshes the mapping cache first.
     float getBlockValue() noexcept;
 
+    // True when a per-sample read would return `value` at once: clean,
+    // unmodulated and its parameter unmoved.
+    bool readsIdle() const noexcept
+    {
+        return !dirty.load(std::memory_order_relaxed) && mappingCount <= 0 && link == nullptr
+               && (rawValue == nullptr || rawValue->load(std::memory_order_relaxed) == lastRaw);
+    }
+    // The bookkeeping of `count` such reads taken at once: they count towards
+    // the periodic refresh of the mapping cache.
+    void countIdleReads(int count) noexcept
+    {
+        int c = counter.load(std::memory_order_relaxed) + count;
+        if (c >= idleRefreshPeriod)
+        {
+            refreshMappingCache();
+            c = 0;
+        }
+        counter.store(c, std::memory_order_relaxed);
+    }
+
     // The next per-sample read computes (after a knob write).
     void markDirty() noexcept
     {

@@ -50,6 +50,7 @@ ParamRegistry::ParamRegistry() noexcept
 
 void ParamRegistry::prepare(juce::AudioProcessorValueTreeState& parameters, double sampleRate, ModRouter* router)
 {
+    macroBinding = MacroBinding {};
     const TargetInfo* rows = table();
     for (int t = 0; t < numTargets; ++t)
     {
@@ -103,6 +104,19 @@ const ModulatedParam* ParamRegistry::forTarget(int target) const noexcept
 
 void ParamRegistry::bindMagnetMacros(ModRouter* router, const uint8_t* invert) noexcept
 {
+    // Taken before the walk, so a change published during it is seen next time.
+    const uint32_t revision = router != nullptr ? router->revision.load(std::memory_order_acquire) : 0;
+    MacroBinding& b = macroBinding;
+    if (b.valid && b.router == router && b.revision == revision && b.inverted == (invert != nullptr)
+        && (invert == nullptr || std::equal(invert, invert + numMagnets, b.invert)))
+        return;
+    b.valid = true;
+    b.router = router;
+    b.revision = revision;
+    b.inverted = invert != nullptr;
+    if (invert != nullptr)
+        std::copy(invert, invert + numMagnets, b.invert);
+
     for (const MagnetMacro& macro : magnetMacros)
     {
         const ModulatedParam* macroRecord = byTarget[macro.macroTarget];

@@ -85,4 +85,17 @@ private:
     ModulatedParam* byTarget[vesk::modtargets::numTargets] {};
     NameEntry byName[vesk::modtargets::numTargets] {};
     int numNames = 0;
+
+    // What the last bindMagnetMacros bound from: every voice binds every
+    // block, and the links change only with the routing table or the
+    // polarities.
+    struct MacroBinding
+    {
+        bool valid = false;
+        const ModRouter* router = nullptr;
+        uint32_t revision = 0;
+        bool inverted = false; // an invert table was given
+        uint8_t invert[8] {};
+    };
+    MacroBinding macroBinding;
 };

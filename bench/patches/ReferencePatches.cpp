@@ -105,11 +105,19 @@ const std::vector<ReferencePatch>& referencePatches()
     return patches;
 }
 
+const ReferencePatch& plainPatch()
+{
+    static const ReferencePatch plain { "plain", { { "oscShape", 3.0f }, { magnetState(0, "exists"), 0.0f } }, {}, "" };
+    return plain;
+}
+
 const ReferencePatch* findReferencePatch(const juce::String& name)
 {
     for (auto& p : referencePatches())
         if (name == p.name)
             return &p;
+    if (name == plainPatch().name)
+        return &plainPatch();
     return nullptr;
 }
 

@@ -37,6 +37,9 @@ struct ReferencePatch
 
 // "init", "rich" and "heavy", in that order.
 const std::vector<ReferencePatch>& referencePatches();
+// "plain": a saw and nothing else, the defaults without the magnet; the
+// floor a voice costs. Found by name, not one of the three above.
+const ReferencePatch& plainPatch();
 const ReferencePatch* findReferencePatch(const juce::String& name);
 
 // Sets every listed parameter (notifying the host), adds the routes and the

@@ -1,23 +1,29 @@
 // Offline render of the real processor: a MIDI file or a built-in chord
-// pattern in, a WAV file out, and the CPU time per second of audio printed.
+// pattern in, a WAV file out, and the CPU time per second of audio printed:
+// wall-clock time inside the audio block, the audio thread's own CPU time and
+// the slowest block's CPU time against the block's length.
 //
 //   vesk_render [--midi file.mid] [--out out.wav] [--seconds 4] [--rate 48000]
-//               [--block 512] [--notes 1] [--start 0] [--patch init|rich|heavy]
-//               [--state-in file] [--state-out file] [--float]
+//               [--block 512] [--notes 1] [--start 0] [--patch init|rich|heavy|plain]
+//               [--state-in file] [--state-out file] [--float] [--worst-from 0]
 //
 // --patch applies a reference patch; --state-in restores a saved state into
 // the processor before it is prepared (as a host does); --state-out saves the
 // state after the patch is applied; --float writes 32-bit float samples; the
-// built-in chord starts --start seconds into the render.
+// built-in chord starts --start seconds into the render; --worst-from leaves
+// the blocks before that time (a voice's first use touches fresh memory) out
+// of the slowest block.
 #include "bench/patches/ReferencePatches.h"
 #include "editor/VeskServices.h"
 #include "processor/VeskProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -38,6 +44,20 @@ juce::MidiMessageSequence builtInPattern(int notes, double start, double seconds
     }
     seq.updateMatchedPairs();
     return seq;
+}
+
+// CPU time of the calling thread, as a host's load meter sees the audio
+// thread: unlike wall-clock time it does not grow while the machine is busy
+// with other work.
+double threadCpuSeconds()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+#else
+    return (double) std::clock() / CLOCKS_PER_SEC; // the process's, where the thread's is not offered
+#endif
 }
 } // namespace
 
@@ -101,7 +121,7 @@ int main(int argc, char** argv)
         const auto* patch = vesk::patches::findReferencePatch(patchName);
         if (patch == nullptr)
         {
-            std::fprintf(stderr, "unknown patch %s (init, rich or heavy)\n", patchName.toRawUTF8());
+            std::fprintf(stderr, "unknown patch %s (init, rich, heavy or plain)\n", patchName.toRawUTF8());
             return 1;
         }
         const auto error = vesk::patches::applyReferencePatch(*processor, *patch, rate, block);
@@ -125,11 +145,12 @@ int main(int argc, char** argv)
     }
 
     const int total = (int) (seconds * rate);
+    const int worstFrom = (int) (juce::jmax(0.0, argument(args, "--worst-from", "0").getDoubleValue()) * rate);
     juce::AudioBuffer<float> all(2, total);
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     int nextEvent = 0;
-    double cpuSeconds = 0.0;
+    double cpuSeconds = 0.0, threadSeconds = 0.0, worstBlock = 0.0;
 
     for (int start = 0; start < total; start += block)
     {
@@ -147,8 +168,13 @@ int main(int argc, char** argv)
             ++nextEvent;
         }
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadCpuSeconds();
         processor->processBlock(view, midi);
+        const double used = threadCpuSeconds() - c0;
         cpuSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        threadSeconds += used;
+        if (start >= worstFrom)
+            worstBlock = std::max(worstBlock, used / ((double) n / rate));
         for (int c = 0; c < 2; ++c)
             all.copyFrom(c, start, view, c, 0, n);
     }
@@ -166,6 +192,8 @@ int main(int argc, char** argv)
     std::printf("rendered %.2f s at %.0f Hz in %d-sample blocks to %s\n", seconds, rate, block, out.getFullPathName().toRawUTF8());
     std::printf("real-time load: %.2f %% of one core (%.3f s CPU per second of audio)\n", cpuSeconds / seconds * 100.0,
                 cpuSeconds / seconds);
+    std::printf("thread CPU time: %.2f %% of one core (%.3f s per second of audio), slowest block %.1f %% of its length\n",
+                threadSeconds / seconds * 100.0, threadSeconds / seconds, worstBlock * 100.0);
     processor.reset();
     home.deleteRecursively();
     return 0;

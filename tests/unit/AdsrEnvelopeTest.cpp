@@ -235,3 +235,56 @@ TEST(Adsr, NonFiniteTimesUseTheShortestStage)
     env.noteOff();
     EXPECT_EQ(stepsInStage(env, p, AdsrEnvelope::release), 2);
 }
+
+struct FlatDecayCase
+{
+    double rate;
+    float decay;      // seconds
+    float decayCurve;
+    int chunk;        // steps asked for at once
+};
+
+class FlatDecay : public ::testing::TestWithParam<FlatDecayCase>
+{
+};
+
+// A decay towards a sustain of 1 taken in chunks lands on the same level,
+// stage and counter as the same decay stepped one sample at a time, and
+// stops on the step that reaches the sustain.
+TEST_P(FlatDecay, MatchesSingleSteps)
+{
+    const auto c = GetParam();
+    AdsrParams p = params(0.001f, c.decay, 1.0f, 0.1f);
+    p.decayCurve = c.decayCurve;
+    AdsrEnvelope single, chunked;
+    for (AdsrEnvelope* e : { &single, &chunked })
+    {
+        e->setSampleRate(c.rate);
+        e->noteOn();
+        while (e->stage == AdsrEnvelope::attack)
+            e->step(p);
+        ASSERT_EQ(e->stage, AdsrEnvelope::decay);
+    }
+    int guard = 0;
+    while (chunked.stage == AdsrEnvelope::decay && ++guard < 100000)
+    {
+        int steps = 0;
+        while (steps < c.chunk && single.stage == AdsrEnvelope::decay)
+        {
+            EXPECT_EQ(single.step(p), 1.0f);
+            ++steps;
+        }
+        ASSERT_EQ(chunked.stepFlatDecay(p, c.chunk), steps);
+        ASSERT_EQ(chunked.level, single.level);
+        ASSERT_EQ(chunked.stage, single.stage);
+        ASSERT_EQ(chunked.sampleCounter, single.sampleCounter);
+    }
+    EXPECT_EQ(chunked.stage, AdsrEnvelope::sustain);
+    EXPECT_EQ(chunked.level, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, FlatDecay,
+                         ::testing::Values(FlatDecayCase { 48000.0, 0.3f, 1.0f, 64 },
+                                           FlatDecayCase { 44100.0, 0.01f, 2.5f, 512 },
+                                           FlatDecayCase { 96000.0, 0.0f, 0.1f, 7 },
+                                           FlatDecayCase { 48000.0, 0.05f, 1.0f, 1 }));

@@ -612,3 +612,57 @@ TEST(TableOscillator, PlaysWhatItsTableHoldsThroughShapeChanges)
         }
     }
 }
+
+// The steady block read gives what stepping sample by sample gives, bit for
+// bit, phases included, and declines while the phase glides or the view moves.
+TEST(TableOscillator, SteadyBlockReadMatchesSampleBySample)
+{
+    struct Case
+    {
+        int shape;
+        float hz;
+        float raw;     // the phase parameter's value
+        bool view;     // a centre record bound, at rest
+    };
+    for (const Case c : { Case { TableOscillator::Saw, 440.0f, 0.3f, false }, Case { TableOscillator::Square, 1234.5f, 0.0f, true },
+                          Case { TableOscillator::Sine, 20000.0f, 0.9f, true } })
+    {
+        auto a = makeOscillator(c.shape, 48000.0, c.hz);
+        auto b = makeOscillator(c.shape, 48000.0, c.hz);
+        BoundParam phaseA(c.raw), phaseB(c.raw), centre(0.0f);
+        a->phaseParam = &phaseA.param;
+        b->phaseParam = &phaseB.param;
+        if (c.view)
+            a->centreParam = b->centreParam = &centre.param;
+
+        std::vector<float> out(256), phases(256);
+        // Gliding towards the parameter's value: the block read declines.
+        EXPECT_FALSE(b->renderSteady(out.data(), 256, phases.data(), 256)) << c.shape;
+        for (int i = 0; i < 2300; ++i)
+        {
+            a->nextSample();
+            b->nextSample();
+        }
+        for (int block = 0; block < 3; ++block)
+        {
+            ASSERT_TRUE(b->renderSteady(out.data(), 256, phases.data(), 200)) << c.shape;
+            for (int i = 0; i < 256; ++i)
+            {
+                if (i < 200)
+                    ASSERT_EQ(phases[(size_t) i], (float) a->phase) << i;
+                ASSERT_EQ(out[(size_t) i], a->nextSample()) << c.shape << " at " << i;
+            }
+            ASSERT_EQ(b->phase, a->phase);
+        }
+    }
+
+    auto osc = makeOscillator(TableOscillator::Saw);
+    BoundParam centre(0.0f);
+    osc->centreParam = &centre.param;
+    osc->centre = 0.2f;
+    std::vector<float> out(64);
+    EXPECT_FALSE(osc->renderSteady(out.data(), 64, nullptr, 0));
+    osc->centre = 0.0f;
+    osc->zoomModulated = true;
+    EXPECT_FALSE(osc->renderSteady(out.data(), 64, nullptr, 0));
+}
