@@ -191,6 +191,10 @@ TEST_F(InfoPanelTest, SlidersSetTheValueAndTheAmounts)
     MouseDriver rowMouse(panel());
     rowMouse.down({ s.getX() + s.getWidth() * 0.75f, s.getCentreY() });
     EXPECT_NEAR(amountOfSlot(0), 0.5f, 1e-3f) << "three quarters of the way shows 1.0";
+    const auto image = paintToImage(panel());
+    EXPECT_TRUE(pixelNear(image, juce::roundToInt(s.getX() + s.getWidth() * 0.75f), juce::roundToInt(s.getCentreY()),
+                          juce::Colours::white, 30))
+        << "the thumb is drawn where the press put it";
     rowMouse.drag({ s.getRight() + 10.0f, s.getCentreY() });
     EXPECT_FLOAT_EQ(amountOfSlot(0), 1.0f) << "the right end is the top of the shown range, 2.0";
     rowMouse.drag({ s.getX() - 10.0f, s.getCentreY() });
