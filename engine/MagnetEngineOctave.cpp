@@ -177,7 +177,7 @@ void MagnetEngine::applyOctavePath(float* x, int n, float panSplit, float oct2Up
                 const MagnetState& ms = magnets[m];
                 if (!ms.exists || ms.muted || ms.anchored || ms.cluster != j)
                     continue;
-                const float d = wrappedDistance(t, ms.posX) / std::max(ms.size, 0.001f);
+                const float d = wrappedDistance(t, ms.posX) / std::max(ms.size.get(), 0.001f);
                 if (d < 1.0f)
                 {
                     const float u = levelFromY(ms.posY, ms.openDU);

@@ -129,8 +129,8 @@ void MagnetEngine::applyAnchors(float& sample, float rp, int i) noexcept
         float x = a.posX;
         if (other != nullptr)
         {
-            const float d1 = std::min(a.lastX, 1.0f - a.lastX);
-            const float d2 = std::min(other->lastX, 1.0f - other->lastX);
+            const float d1 = std::min(a.lastX.get(), 1.0f - a.lastX);
+            const float d2 = std::min(other->lastX.get(), 1.0f - other->lastX);
             const bool aside = std::fabs(d1 - d2) > 0.01f ? d1 > d2 : (a.fromInside && !other->fromInside);
             if (aside)
                 x = a.posX < 0.5f ? a.posX + 0.002f : a.posX - 0.002f;

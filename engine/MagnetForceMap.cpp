@@ -163,7 +163,7 @@ float MagnetEngine::applyMagnetForces(float s, float p, bool wrap) const noexcep
         {
             a = ms.force * P;
             if (ms.resolution < -0.01f
-                && std::fabs(ms.resolution) * std::max(ms.polarity, 1.0f - ms.polarity) * std::fabs(ms.force) * 0.98f
+                && std::fabs(ms.resolution) * std::max(ms.polarity.get(), 1.0f - ms.polarity) * std::fabs(ms.force) * 0.98f
                        > std::fabs(a))
                 a = 0.0f;
         }
@@ -177,7 +177,7 @@ float MagnetEngine::applyMagnetForces(float s, float p, bool wrap) const noexcep
         if (std::fabs(v) > 0.001f)
         {
             const float weight = (1.0f + fastSin(kPi * d + kHalfPi)) * 0.5f * std::fabs(v);
-            const float C = 0.1f / std::max(ms.size, 0.01f) * (19.0f * std::fabs(v) + 1.0f);
+            const float C = 0.1f / std::max(ms.size.get(), 0.01f) * (19.0f * std::fabs(v) + 1.0f);
             const float D = v < 0.0f ? fastSin(kTwoPi * p) : s;
             // Cycle length in samples, for the effects tied to the note.
             const float N = static_cast<float>(sampleRate / static_cast<double>(frequency));

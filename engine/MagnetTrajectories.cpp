@@ -276,12 +276,24 @@ void moveMagnet(MagnetEngine& e, int m, const MotionRecords& rec, float blockSpe
         float y = baseY + ms.motionY;
         if (!bc.centreXActive)
         {
-            x = keepOnScreen(x, ms.openLR, ms.dirX, ms.velocityX, bc.actionEnabled);
+            float dir = ms.dirX, velocity = ms.velocityX;
+            x = keepOnScreen(x, ms.openLR, dir, velocity, bc.actionEnabled);
+            // Written back only when the wall turned the magnet, so an edit
+            // from the screen in between is not overwritten.
+            if (dir != ms.dirX)
+                ms.dirX = dir;
+            if (velocity != ms.velocityX)
+                ms.velocityX = velocity;
             ms.motionX = x - baseX;
         }
         if (!bc.centreYActive)
         {
-            y = keepOnScreen(y, ms.openDU, ms.dirY, ms.velocityY, bc.actionEnabled);
+            float dir = ms.dirY, velocity = ms.velocityY;
+            y = keepOnScreen(y, ms.openDU, dir, velocity, bc.actionEnabled);
+            if (dir != ms.dirY)
+                ms.dirY = dir;
+            if (velocity != ms.velocityY)
+                ms.velocityY = velocity;
             ms.motionY = y - baseY;
         }
 

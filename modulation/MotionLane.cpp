@@ -4,7 +4,7 @@
 
 namespace
 {
-juce::String pathText(const std::vector<float>& path)
+juce::String pathText(const MotionPath& path)
 {
     juce::String text;
     text.preallocateBytes(path.size() * 8);
@@ -22,13 +22,13 @@ float finiteOrZero(double v)
 
 void resetLane(MotionLane& lane)
 {
+    lane.setHasPath(false);
     lane.pathX.clear();
     lane.pathY.clear();
     lane.mag = -1;
     lane.speed = lane.depth = lane.baseX = lane.baseY = 0.0f;
     lane.playPos = 0.0;
     lane.recording = false;
-    lane.hasPath = false;
 }
 } // namespace
 
@@ -38,7 +38,7 @@ void saveMotionCapture(const MotionLane lanes[kNumMotionLanes], juce::XmlElement
     {
         const auto& lane = lanes[i];
         // `!= 0` is deliberately true for NaN, so a damaged lane is kept rather than lost.
-        if (!lane.hasPath && !(lane.speed != 0.0f) && !(lane.depth != 0.0f))
+        if (!lane.hasPathNow() && !(lane.speed != 0.0f) && !(lane.depth != 0.0f))
             continue;
 
         auto* e = root.createNewChildElement("MotionCapture");
@@ -48,7 +48,7 @@ void saveMotionCapture(const MotionLane lanes[kNumMotionLanes], juce::XmlElement
         e->setAttribute("depth", (double) lane.depth);
         e->setAttribute("baseX", (double) lane.baseX);
         e->setAttribute("baseY", (double) lane.baseY);
-        if (lane.hasPath)
+        if (lane.hasPathNow())
         {
             e->setAttribute("pathX", pathText(lane.pathX));
             e->setAttribute("pathY", pathText(lane.pathY));
@@ -96,7 +96,7 @@ void loadMotionCapture(MotionLane lanes[kNumMotionLanes], const juce::XmlElement
                 lane.pathX.push_back(x);
                 lane.pathY.push_back(y);
             }
-            lane.hasPath = lane.pathX.size() >= 2;
+            lane.setHasPath(lane.pathX.size() >= 2);
         }
         lane.playPos = 0.0;
         lane.recording = false;

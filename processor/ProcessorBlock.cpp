@@ -62,7 +62,7 @@ void VeskProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
 void VeskProcessor::refreshOptionMirrors()
 {
-    auto flag = [this](Option o, bool& field) {
+    auto flag = [this](Option o, auto& field) {
         if (auto* raw = option(o))
             field = raw->load(std::memory_order_relaxed) > 0.5f;
     };

@@ -358,7 +358,7 @@ juce::ValueTree VeskProcessor::getFullState()
                 continue;
             const juce::String key = "posMod" + str(j) + "_" + str(k) + "_";
             tree.setProperty(key + "active", true, nullptr);
-            tree.setProperty(key + "src", slot.source, nullptr);
+            tree.setProperty(key + "src", slot.source.get(), nullptr);
             tree.setProperty(key + "startX", static_cast<double>(slot.startX), nullptr);
             tree.setProperty(key + "startY", static_cast<double>(slot.startY), nullptr);
             tree.setProperty(key + "endX", static_cast<double>(slot.endX), nullptr);

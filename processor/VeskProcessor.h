@@ -148,8 +148,13 @@ public:
     LfoEngine* lfoArray = lfos;
     StepSeqSource stepSeqSources[kNumStepSeqSources];
     MagnetInteraction magnetInteraction;
+    // Speed of the last flick on the waveform screen (0..30), for the editor.
+    std::atomic<float> flickSpeed { 0.0f };
     MotionLane motionLanes[kNumMotionLanes];
+    // The lane that receives the waveform screen's drag deltas, and the magnet
+    // whose drag feeds it (-1 for none).
     std::atomic<int64_t> motionRecordingMagnet { -1 };
+    std::atomic<int64_t> motionRecordingDragMagnet { -1 };
     const std::atomic<float>* optionRaw[kNumOptions] = {};
     const std::atomic<float>* magnetRaw[kNumMagnets][kNumMagnetFlags] = {};
     const std::atomic<float>* clusterRaw[kNumMagnets] = {};
@@ -207,10 +212,10 @@ public:
     bool octaveMode12 = false;
     bool octNegFM = false;
     bool phaseDelayFull = false;
-    bool outlineMagnets = false;
+    RelaxedAtomic<bool> outlineMagnets = false; // read by the waveform screen
     int32_t vowelSet = 0;
     bool vowelContrast = true;
-    bool magnetsPaused = false;
+    RelaxedAtomic<bool> magnetsPaused = false; // read by the waveform screen
     bool autoZoomEnabled = false;
     bool hardWallEnabled = false;
     bool normalizeEnabled = false;

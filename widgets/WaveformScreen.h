@@ -1,0 +1,161 @@
+#pragma once
+
+#include "modulation/MagnetState.h"
+#include "widgets/InfoLink.h"
+#include "widgets/MotionLaneRecording.h"
+#include "widgets/WaveformView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+
+class DisplaySnapshotBuffer;
+class ModRouter;
+
+// Duration of the last paint that drew a trace, in microseconds; read by the
+// CPU meter's detail panel.
+extern std::atomic<float> waveformPaintMicros;
+
+// The large display in the middle of the editor: the display voice's cycle
+// seen through the view parameters, with the magnets drawn on top and every
+// magnet gesture. Message thread only; it reaches the processor through the
+// raw pointers its creator sets and owns none of what they point to.
+class WaveformScreen : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int kTraceCapacity = 4096;
+    static constexpr int kMaxMagnets = 8;
+
+    WaveformScreen(DisplaySnapshotBuffer* mainCycleBuffer, DisplaySnapshotBuffer* magnetCycleBuffer);
+    ~WaveformScreen() override;
+
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+
+    // The 30 Hz pull of new pictures; public so the editor's tests can step it.
+    void timerCallback() override;
+
+    waveview::Box box() const noexcept;
+    float bufferToScreenX(float cyclePosition) const noexcept;
+    juce::Point<float> magnetScreenPosition(int magnet) const noexcept;
+    float valueToScreenY(float sample, float zy) const noexcept { return waveview::valueToScreenY(sample, zy, box()); }
+    int hitTestMagnet(juce::Point<float> p) const noexcept;
+    int hitTestMagnetEdge(juce::Point<float> p) const noexcept;
+
+    // --- members the creator sets ------------------------------------------
+    juce::AudioProcessorValueTreeState* parameters = nullptr;
+    const std::atomic<float>* zoomYSource = nullptr;
+    const std::atomic<float>* centreXSource = nullptr;
+    const std::atomic<float>* centreYSource = nullptr;
+    const std::atomic<float>* phaseSource = nullptr;
+    const std::atomic<float>* zoomXSource = nullptr;
+    const std::atomic<float>* warpXSource = nullptr;
+    const std::atomic<float>* magZoomSource = nullptr;
+    const std::atomic<float>* magCentreSource = nullptr;
+    const std::atomic<bool>* pausedFlag = nullptr;
+    const std::atomic<bool>* outlineFlag = nullptr;
+    const std::atomic<bool>* looperPlayingFlag = nullptr;
+    const std::atomic<bool>* clusterDisplayFlag = nullptr;
+    DisplaySnapshotBuffer* clusterCycleBuffers[2] = {};
+    std::atomic<bool>* frameRequest = nullptr;
+    MagnetState* magnets = nullptr;
+    int magnetCount = 0;
+    int selectedMagnet = -1;
+    bool groupSelection[kMaxMagnets] = {};
+    juce::Colour clusterColours[2] = { juce::Colour(0xFFBB77FFu), juce::Colour(0xFFFF8833u) };
+    juce::Colour traceColour { 0xFF00E676u };
+    juce::String helpText;
+
+    // Gesture bindings.
+    juce::RangedAudioParameter* editedLeftRight = nullptr;
+    juce::RangedAudioParameter* editedUpDown = nullptr;
+    std::atomic<float>* flickSpeedTarget = nullptr;
+    MotionRecordings motionRecordings;
+    const ModRouter* router = nullptr;
+    PosModSlot (*positionModSlots)[kPosModSlotsPerMagnet] = nullptr; // [kMaxMagnets]
+
+    // The editor's info mode, for the help text.
+    InfoLink info;
+
+    std::function<void(int)> onMagnetSelected, onMagnetCreated, onMagnetDeleted;
+    std::function<void(int, int)> onMagnetDuplicated;
+    std::function<void(float)> onFlickSpeed;
+    std::function<void(int)> onMotionRecorded, onPositionModulationSet, onMagnetReleased;
+
+    // --- state, readable by tests ---------------------------------------------
+    struct Trace
+    {
+        float samples[kTraceCapacity] = {};
+        int count = 0;
+    };
+    Trace mainTrace, magnetTrace, clusterTraces[2];
+    int clusterMisses[2] = {};
+
+    struct PauseSnapshot
+    {
+        bool valid = false;
+        float posX[kMaxMagnets], posY[kMaxMagnets], size[kMaxMagnets], polarity[kMaxMagnets];
+        float phase = 0.0f, centreX = 0.0f, centreY = 0.0f, zoomX = 0.0f, warpX = 0.0f, zoomY = 0.0f,
+              magCentre = 0.0f, magZoom = 0.0f;
+        PauseSnapshot();
+    };
+    PauseSnapshot snapshot;
+
+    int grabbedMagnet = -1;
+    bool resizing = false;
+    bool assigningPosition = false;
+    int assignSource = -1;
+    float assignStart[2] = {};
+    float lastMouse[2] = {};
+    float velocity[2] = {};
+    double lastDragTime = 0.0;
+
+    // Milliseconds, juce::Time::getMillisecondCounterHiRes by default; a seam
+    // for tests of the flick window.
+    std::function<double()> clock;
+
+    // View values the magnets are seen through (the snapshot's while paused).
+    struct MagnetView
+    {
+        float phase = 0.0f, centreX = 0.0f, zoomX = 0.0f, warpX = 0.0f, centreY = 0.0f, zoomY = 0.0f,
+              magCentre = 0.0f, magZoom = 0.0f;
+    };
+    MagnetView magnetView(bool live = false) const noexcept;
+
+private:
+    float viewValue(const std::atomic<float>* source, const char* id) const noexcept;
+    float rawParameter(const char* id) const noexcept;
+    bool flag(const std::atomic<bool>* f) const noexcept { return f != nullptr && f->load(std::memory_order_relaxed); }
+    bool paused() const noexcept { return flag(pausedFlag); }
+    float bufferToScreenX(float x, float cx, float zx, float wx) const noexcept;
+    juce::Point<float> magnetScreenPosition(int magnet, const MagnetView& v) const noexcept;
+    void takeSnapshot(float cx, float zx, float wx);
+    void drawMagnets(juce::Graphics& g, const MagnetView& v, float traceZoomX);
+    void drawMagnet(juce::Graphics& g, int i, const MagnetView& v, float traceZoomX);
+    void pullTrace(DisplaySnapshotBuffer* buffer, Trace& trace, int& pulled);
+    void logPaintDiagnostics(float zy);
+    void logMagnetVisibility(int magnet, float mx, float nx, float u, float r0, const MagnetView& v);
+
+    // Gesture helpers.
+    juce::Point<float> mouseToPosition(juce::Point<float> p, const MagnetView& v, bool creating) const noexcept;
+    void setParameter(const juce::String& id, float value, bool normalised);
+    void writeEdited(float x, float y);
+    void createMagnet(juce::Point<float> p, bool right);
+    void grabMagnet(int i, bool shift, juce::Point<float> p);
+    void dragMagnet(juce::Point<float> p);
+    void flick(int g);
+    void releaseHeld(int g);
+    void moveSlotsTo(int magnet);
+    double now() const { return clock ? clock() : juce::Time::getMillisecondCounterHiRes(); }
+    int firstFreeSlot() const noexcept;
+
+    DisplaySnapshotBuffer* mainBuffer = nullptr;
+    DisplaySnapshotBuffer* magnetBuffer = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveformScreen)
+};
