@@ -98,9 +98,9 @@ void VeskProcessor::refreshOptionMirrors()
     if (auto* raw = option(Option::looperPlaying))
         looperPlayingFlag.store(raw->load(std::memory_order_relaxed) > 0.5f, std::memory_order_relaxed);
     if (auto* raw = option(Option::looperLoopStart))
-        loopStart = raw->load(std::memory_order_relaxed);
+        loopStart.store(raw->load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (auto* raw = option(Option::looperLoopEnd))
-        loopEnd = raw->load(std::memory_order_relaxed);
+        loopEnd.store(raw->load(std::memory_order_relaxed), std::memory_order_relaxed);
 
     freezeActiveMirror.store(effectsChain.freeze.freezeBuffer.frozen.load(std::memory_order_relaxed),
                              std::memory_order_relaxed);
@@ -215,6 +215,13 @@ juce::MidiBuffer& VeskProcessor::withHeldRestoreNotes(const juce::MidiBuffer& mi
     return restoreMidi;
 }
 
+void VeskProcessor::publishTransport(bool hasPosition, const juce::AudioPlayHead::PositionInfo& position)
+{
+    const double ppq = hasPosition ? position.getPpqPosition().orFallback(0.0) : 0.0;
+    hostPpqPosition.store(std::isfinite(ppq) ? ppq : 0.0, std::memory_order_relaxed);
+    hostPositionHasTempo.store(hasPosition && position.getBpm().hasValue(), std::memory_order_relaxed);
+}
+
 void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& hostMidi)
 {
     const int n = buffer.getNumSamples();
@@ -273,6 +280,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     bool hasPosition = false;
     juce::AudioPlayHead::PositionInfo position;
     readTransport(hasPosition, position);
+    publishTransport(hasPosition, position);
     if (hasPosition)
     {
         const bool playing = position.getIsPlaying();

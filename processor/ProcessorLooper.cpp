@@ -91,8 +91,8 @@ void VeskProcessor::runMagnetLooper(int numSamples)
     // Loop points come from parameters (0 .. 1); anything else is clamped so
     // the loop always lies inside the recording.
     const auto point = [](float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; };
-    const int start = (int) (point(loopStart, 0.0f) * (float) (len - 1));
-    const int end = (int) (point(loopEnd, 1.0f) * (float) (len - 1));
+    const int start = (int) (point(loopStart.load(relaxed), 0.0f) * (float) (len - 1));
+    const int end = (int) (point(loopEnd.load(relaxed), 1.0f) * (float) (len - 1));
     const int L = std::max(end - start, 1);
 
     int frozenHead = looperFrozenWriteHead.load(relaxed);

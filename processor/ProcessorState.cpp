@@ -242,8 +242,8 @@ void VeskProcessor::writeLooper(juce::ValueTree& tree)
     const int ringStart = ringIndex(static_cast<long long>(frozenHead) - n);
 
     const auto loopPos = [](float v) { return std::isfinite(v) ? juce::jlimit(0.0f, 1.0f, v) : 0.0f; };
-    const float startPos = loopPos(loopStart);
-    const float endPos = loopPos(loopEnd);
+    const float startPos = loopPos(loopStart.load(relaxed));
+    const float endPos = loopPos(loopEnd.load(relaxed));
     const int s = static_cast<int>(startPos * static_cast<float>(n - 1));
     const int e = static_cast<int>(endPos * static_cast<float>(n - 1));
     const int s0 = s - 64 > 0 ? s - 64 : 0;

@@ -181,8 +181,10 @@ public:
     int32_t looperPlayDir = 1;
     bool looperPingPongFlag = false;
     std::atomic<int32_t> looperMagnetDir[kNumMagnets] = { { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 } };
-    float loopStart = 0.0f;
-    float loopEnd = 1.0f;
+    // Per-block mirrors of the loop-point parameters; the recorder strip's
+    // log line reads them from the message thread.
+    std::atomic<float> loopStart { 0.0f };
+    std::atomic<float> loopEnd { 1.0f };
     std::atomic<bool> looperPlayingFlag { false };
     bool looperNoteRetrigFlag = false;
     std::atomic<int32_t> looperBars { 64 };
@@ -194,6 +196,12 @@ public:
     PosModSlot posModSlots[kNumMagnets][kPosModSlotsPerMagnet];
     SourceDeviceState sourceDevices[kNumSourceDevices];
     std::atomic<float> hostBpm { 120.0f };
+    // The host's play head may be asked only inside the audio block, so the
+    // block publishes the last position it saw for the message thread: the
+    // quarter-note position (0 when the host gives none) and whether that
+    // position came with a tempo.
+    std::atomic<double> hostPpqPosition { 0.0 };
+    std::atomic<bool> hostPositionHasTempo { false };
     float octaveShiftValue = 0.0f;
 
     // View values published to the editor.
@@ -358,6 +366,7 @@ private:
     void refreshOptionMirrors();
     void refreshMagnetFlags();
     void readTransport(bool& hasPosition, juce::AudioPlayHead::PositionInfo& position);
+    void publishTransport(bool hasPosition, const juce::AudioPlayHead::PositionInfo& position);
 
     juce::MidiBuffer chunkMidi;
     // Plain copies of the meter's switches for the engine, refreshed every block.

@@ -4,18 +4,46 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The block profiler's component: shows the processor's meter core it is
-// given, redrawing while profiling is on and it is on screen.
+#include <memory>
+
+class CloseableWindow;
+
+// The block profiler's component: the smoothed load and its sticky peak as
+// text. A click opens the "CPU Monitor" window with the detail panel (or
+// brings it to the front); a right-click resets the peak.
 class CpuMeter : public juce::Component, private juce::Timer
 {
 public:
+    class DetailPanel;
+
     explicit CpuMeter(CpuMeterCore& meterCore);
     ~CpuMeter() override;
+
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+
+    // Closes the monitor window now, if it is open (the module's removal).
+    void closeDetailWindow();
+    CloseableWindow* getDetailWindow() const noexcept { return detailWindow.get(); }
+
+    // What a tick does while profiling is on: repaint and, every fiftieth
+    // tick, catch the peak up and log the summary line.
+    void tick();
+
+    // Colour of a load figure: red above 50 %, amber above 25 %, else teal.
+    static juce::Colour loadColour(float loadPercent);
 
     CpuMeterCore& core;
 
 private:
     void timerCallback() override;
+    void openDetailWindow();
+    // The window's own close button: hidden now, deleted once its callback
+    // has returned.
+    void releaseDetailWindow();
+
+    int ticks = 0;
+    std::unique_ptr<CloseableWindow> detailWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CpuMeter)
 };

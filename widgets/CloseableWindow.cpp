@@ -1,0 +1,7 @@
+#include "widgets/CloseableWindow.h"
+
+void CloseableWindow::closeButtonPressed()
+{
+    if (onClose)
+        onClose();
+}
