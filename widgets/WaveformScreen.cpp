@@ -9,8 +9,6 @@
 
 using namespace waveview;
 
-std::atomic<float> waveformPaintMicros { 0.0f };
-
 namespace
 {
 const juce::Colour kBackground(0xFF0A0A1Eu);
