@@ -161,7 +161,11 @@ int knobTargetFor(VeskProcessor& processor, const char* parameterId) noexcept
             return record->targetIndex;
         return vesk::modtargets::targetForId(parameterId);
     }
-    return lookupParamTarget(parameterId);
+    // The fallback table numbers everything after "reverbPreDelay" one
+    // higher than the processor's target table; a mapping made there would
+    // drive the neighbouring parameter. The processor's numbers win.
+    const int fixed = vesk::modtargets::targetForId(parameterId);
+    return fixed >= 0 ? fixed : lookupParamTarget(parameterId);
 }
 
 juce::Colour paletteColour(int paletteIndex, int colourIndex) noexcept

@@ -1,0 +1,231 @@
+#include "support/InterfaceFixture.h"
+
+#include "editor/VeskEditor.h"
+#include "modulation/ModTargets.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using vesk::test::InterfaceTest;
+
+namespace
+{
+class EditorControlsTest : public InterfaceTest
+{
+protected:
+    void TearDown() override
+    {
+        editor.reset();
+        InterfaceTest::TearDown();
+    }
+    VeskEditor& open()
+    {
+        editor = std::make_unique<VeskEditor>(proc());
+        return *editor;
+    }
+    void setPlain(const char* id, float plain)
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*>(proc().parameters.getParameter(id));
+        ASSERT_NE(p, nullptr) << id;
+        p->setValueNotifyingHost(p->convertTo0to1(plain));
+    }
+    std::unique_ptr<VeskEditor> editor;
+};
+
+const char* const actionFormulaOpening =
+    "Action Formula needs to have Action enabled (button on top of the magnet Number column) and have magnets "
+    "of opposite Polarities.";
+} // namespace
+
+TEST_F(EditorControlsTest, OnlyTheControlsMarkedShownAreVisibleAfterConstruction)
+{
+    auto& e = open();
+    for (int i = 0; i < controls::numKnobRows; ++i)
+    {
+        const auto& row = controls::knobRows[i];
+        EXPECT_EQ(e.knobFor(row.group, row.index)->isVisible(), row.module == controls::kShown) << row.parameterId;
+    }
+    for (int i = 0; i < controls::numFixedRows; ++i)
+    {
+        const auto& row = controls::fixedRows[i];
+        auto* c = e.componentFor(row.control, row.index);
+        ASSERT_NE(c, nullptr) << static_cast<int>(row.control);
+        EXPECT_EQ(c->isVisible(), row.module == controls::kShown) << static_cast<int>(row.control) << "/" << row.index;
+    }
+    // Spot checks the tables must not get wrong.
+    EXPECT_TRUE(e.magnetViewKnobs[1].isVisible()) << "Center M";
+    EXPECT_FALSE(e.magnetViewKnobs[0].isVisible()) << "Zoom M";
+    EXPECT_FALSE(e.flipPanKnob.isVisible());
+    EXPECT_TRUE(e.freezeButton.isVisible());
+    EXPECT_FALSE(e.voicesDisplay.isVisible());
+    EXPECT_TRUE(e.octaveDisplay.isVisible());
+    EXPECT_FALSE(e.loopStrip.isVisible());
+    EXPECT_FALSE(e.slotDropMarker.isVisible());
+    EXPECT_TRUE(e.infoButton.isVisible());
+    EXPECT_FALSE(e.presetBrowser.isVisible());
+    EXPECT_FALSE(e.paletteBrowser.isVisible());
+}
+
+TEST_F(EditorControlsTest, KnobsCarryTheirCaptions)
+{
+    auto& e = open();
+    for (int i = 0; i < controls::numKnobRows; ++i)
+    {
+        const auto& row = controls::knobRows[i];
+        if (row.group == controls::KnobGroup::mainVol)
+            continue;
+        EXPECT_EQ(e.knobFor(row.group, row.index)->face.caption, juce::String(row.caption)) << row.parameterId;
+    }
+    EXPECT_EQ(e.mainVolKnob.face.caption, "Vol");
+    EXPECT_EQ(e.saturatorKnobs[0].face.caption, "Drive");
+    EXPECT_EQ(e.saturatorKnobs[1].face.caption, "Mix");
+    EXPECT_EQ(e.unisonKnobs[0].face.caption, "Detune");
+    EXPECT_EQ(e.unisonKnobs[1].face.caption, "Spread");
+    EXPECT_EQ(e.macroKnob.face.caption, "Macro");
+}
+
+TEST_F(EditorControlsTest, IndexedKnobsBindTheirOwnNumberedParameters)
+{
+    auto& e = open();
+    const std::pair<KnobController*, const char*> cases[] = {
+        { &e.selectedMagnetKnobs[0], "magForce0" },   { &e.selectedMagnetKnobs[13], "magFx0" },
+        { &e.stepSeqSpeedKnobs[0], "stepSeqSpeed" },  { &e.stepSeqSpeedKnobs[1], "stepSeq1Speed" },
+        { &e.stepSeqDepthKnobs[7], "stepSeq7Depth" }, { &e.followerDepthKnobs[0], "wf1Depth" },
+        { &e.followerDepthKnobs[2], "wf3Depth" },     { &e.sourceDepthKnobs[0], "sourceDepth" },
+        { &e.sourceDepthKnobs[3], "source4Depth" },   { &e.allMagnetKnobs[2].knob, "magMacroUpDown" },
+    };
+    for (const auto& [knob, id] : cases)
+        EXPECT_EQ(knob->gesture.target, vesk::modtargets::targetForId(id)) << id;
+
+    // Motion lanes count from 0 and take no modulation: check them by value.
+    setPlain("motionRec0Depth", 0.25f);
+    auto& again = open();
+    EXPECT_NEAR(again.motionDepthKnobs[0].getValue(), proc().parameters.getParameter("motionRec0Depth")->getValue(), 1e-6);
+    EXPECT_EQ(again.allMagnetKnobs[0].parameterPrefix, "magForce");
+    EXPECT_EQ(again.allMagnetKnobs[13].parameterPrefix, "magFx");
+    EXPECT_EQ(again.allMagnetKnobs[5].linkedKnob, &again.selectedMagnetKnobs[5]);
+}
+
+TEST_F(EditorControlsTest, QuotedHelpTextsAreExact)
+{
+    auto& e = open();
+    const std::pair<juce::String, juce::String> cases[] = {
+        { e.waveformSelector.helpText,
+          juce::String::fromUTF8("Selects the base waveform shape. Buffer mode uses no predetermined shape \xe2\x80\x94 "
+                                 "magnets leave their imprint on a blank waveform which consolidates over time.") },
+        { e.voicesDisplay.helpText,
+          "Controls the maximum number of simultaneous voices. Click to cycle between voice counts." },
+        { e.octaveDisplay.helpText,
+          "Shifts the pitch up or down by whole octaves (-3 to +3). Click to cycle, or drag vertically." },
+        { e.delayTimeDisplay.helpText,
+          "Delay time signature. Sets the delay time as a musical note value synced to the DAW tempo." },
+        { e.magnetSlots[4].emptyHelpText,
+          "Empty Magnet Slot. Click on it to spawn a Magnet, or click-drag a filled Slot to copy it." },
+        { e.settingsButton.helpText,
+          "Opens the Settings panel for save/load defaults, visual preferences, and synthesizer options." },
+        { e.sourceDepthKnobs[2].helpText, "Controls the modulation depth of this external MIDI source." },
+    };
+    for (const auto& [actual, expected] : cases)
+        EXPECT_EQ(actual, expected);
+
+    for (const juce::String& text : { e.actionKnobs[0].helpText, e.actionKnobs[4].helpText, e.actionArrow.helpText,
+                                      e.autoDampButton.helpText, e.sameFormButton.helpText })
+    {
+        EXPECT_TRUE(text.startsWith(actionFormulaOpening)) << text;
+        EXPECT_TRUE(text.fromFirstOccurrenceOf("\n\n", false, false).isNotEmpty()) << "a paragraph of its own follows";
+    }
+    for (const juce::String& text : { e.waveformScreen.helpText, e.magnetSlots[0].helpText, e.octaveKnobs[0].helpText })
+        EXPECT_TRUE(text.contains("\n\n")) << "several paragraphs: " << text;
+}
+
+TEST_F(EditorControlsTest, EveryControlThatShouldExplainItselfHasHelp)
+{
+    auto& e = open();
+    for (int i = 0; i < controls::numKnobRows; ++i)
+    {
+        const auto& row = controls::knobRows[i];
+        EXPECT_TRUE(e.knobFor(row.group, row.index)->helpText.isNotEmpty()) << row.parameterId;
+    }
+    for (auto* knob : { &e.unisonKnobs[0], &e.unisonKnobs[1], &e.flipPanKnob, &e.macroKnob })
+        EXPECT_TRUE(knob->helpText.isNotEmpty()) << knob->face.caption;
+    for (auto* text : { &e.autoZoomButton.helpText, &e.actionButton.helpText, &e.pauseButton.helpText,
+                        &e.magnetFxButton.helpText, &e.allMagnetFxButton.helpText, &e.plusButton.helpText,
+                        &e.minusButton.helpText, &e.hardWallButton.helpText, &e.normButton.helpText,
+                        &e.macroArrow.helpText, &e.followerArrows[0].helpText, &e.stepSeqArrows[7].helpText,
+                        &e.stepSeqDisplays[0].helpText, &e.motionRecButtons[3].helpText, &e.loopStrip.helpText })
+        EXPECT_TRUE(text->isNotEmpty());
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(e.magnetTravel.getButton(i)->helpText.isNotEmpty());
+        EXPECT_TRUE(e.allMagnetTravel.getButton(i)->helpText.isNotEmpty());
+    }
+}
+
+TEST_F(EditorControlsTest, ButtonsStartInTheirStates)
+{
+    auto& e = open();
+    EXPECT_TRUE(e.magnetTravel.getButton(0)->getToggleState()) << "Speed L/R";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(e.magnetTravel.getButton(i)->getToggleState());
+    EXPECT_TRUE(e.autoDampButton.getToggleState());
+    EXPECT_FALSE(e.sameFormButton.getToggleState());
+    EXPECT_TRUE(e.monoRightButton.getToggleState()) << "retrigger defaults on";
+    EXPECT_TRUE(e.monoLeftButton.getToggleState()) << "glide mode 0";
+    EXPECT_FALSE(e.monoButton.getToggleState());
+    EXPECT_EQ(e.monoButton.getParentComponent(), &e.monoContainer);
+    EXPECT_EQ(e.plusButton.textColour, juce::Colour(0xFF42A5F5));
+    EXPECT_EQ(e.minusButton.textColour, juce::Colour(0xFFEF5350));
+    EXPECT_EQ(e.setButton.findColour(juce::TextButton::buttonColourId), juce::Colour(0xFF0A0A1E));
+    EXPECT_EQ(e.saveButton.findColour(juce::TextButton::textColourOffId), juce::Colours::white);
+    EXPECT_EQ(e.motionRecButtons[0].getButtonText(), "Rec");
+    EXPECT_TRUE(e.magnetSlots[0].selected);
+}
+
+TEST_F(EditorControlsTest, TogglesAndDisplaysStartFromTheirParameters)
+{
+    setPlain("autoZoomEnabled", 1.0f);
+    setPlain("magnetsPaused", 1.0f);
+    setPlain("autoDampEnabled", 0.0f);
+    setPlain("octaveShift", -2.0f);
+    setPlain("unisonVoices", 3.0f);
+    setPlain("delayTime", 5.0f);
+    auto& e = open();
+
+    EXPECT_TRUE(e.autoZoomButton.getToggleState());
+    EXPECT_TRUE(e.pauseButton.getToggleState());
+    EXPECT_FALSE(e.autoDampButton.getToggleState());
+    EXPECT_EQ(e.octaveDisplay.getValue(), -2);
+    EXPECT_EQ(e.octaveDisplay.getMinimum(), -3);
+    EXPECT_EQ(e.octaveDisplay.getMaximum(), 3);
+    EXPECT_EQ(e.voicesDisplay.getValue(), 3);
+    EXPECT_EQ(proc().synth.unisonVoiceCount.load(), 3);
+    EXPECT_FALSE(e.unisonKnobs[0].face.dim);
+    EXPECT_EQ(e.delayTimeDisplay.getValue(), 5);
+    EXPECT_EQ(e.delayTimeDisplay.text, "1/16");
+    EXPECT_EQ(e.delayTimeDisplay.captionColour, juce::Colour(0xFF42A5F5));
+    EXPECT_EQ(e.octaveDisplay.captionColour, juce::Colour(0xFF008916));
+}
+
+TEST_F(EditorControlsTest, OneUnisonVoiceDimsTheUnisonKnobs)
+{
+    auto& e = open();
+    EXPECT_TRUE(e.unisonKnobs[0].face.dim);
+    EXPECT_TRUE(e.unisonKnobs[1].face.dim);
+}
+
+TEST_F(EditorControlsTest, SourceColoursStartFromTheirKinds)
+{
+    auto& e = open();
+    const std::pair<int, juce::uint32> cases[] = {
+        { 0, 0xFF88FF88 }, { 1, 0xFFFFFFBB }, { 2, 0xFF42A5F5 }, { 12, 0xFFFF8A65 }, { 14, 0xFF66BB6A },
+        { 19, 0xFF66BB6A }, { 20, 0xFF44CCCC }, { 27, 0xFF44CCCC }, { 28, 0xFF88FF88 }, { 32, 0xFFFF8A65 },
+        { 39, 0xFFFF8A65 }, { 13, 0xFF66BB6A },
+    };
+    for (const auto& [source, argb] : cases)
+        EXPECT_EQ(router().getSourceColour(source), argb) << source;
+    EXPECT_EQ(router().getSourceColour(29), juce::Colour(0xFF88FF88).withRotatedHue(0.06f).getARGB());
+    EXPECT_EQ(router().getSourceColour(40), juce::Colour(0xFF66BB6A).withRotatedHue(0.07f).getARGB());
+    EXPECT_EQ(e.macroArrow.arrowColour, juce::Colour(0xFFFF8A65));
+    EXPECT_EQ(e.stepSeqArrows[0].arrowColour, juce::Colour(0xFF44CCCC));
+}
