@@ -282,6 +282,17 @@ const char* const delayDivisionNames[19] = { "0",    "1/32d", "1/32", "1/32t", "
                                              "1/8d", "1/8",   "1/8t", "1/4d",  "1/4",   "1/4t", "1/2d",
                                              "1/2",  "1/2t",  "1/1d", "1/1",   "1/1t" };
 
+const BarLengthRow barLengthRows[7] = { { 64, "4" },  { 32, "2" },  { 16, "1" },   { 8, "1/2" },
+                                        { 4, "1/4" }, { 2, "1/8" }, { 1, "1/16" } };
+
+const char* barLengthText(int sixteenths) noexcept
+{
+    for (const auto& row : barLengthRows)
+        if (row.sixteenths == sixteenths)
+            return row.text;
+    return "4";
+}
+
 const SourceColourRow sourceColourRows[] = {
     { 32, 39, 0xFFFF8A65, 0.0f }, // action formulas
     { 28, 30, 0xFF88FF88, 0.06f }, // wave followers

@@ -129,6 +129,16 @@ juce::StringArray travelLabels();
 // Texts of the delay's tempo divisions, index 0..18 ("0" is a digit).
 extern const char* const delayDivisionNames[19];
 
+// Text of the recorder's bar-length button for a "looperBarLength" value in
+// sixteenths; any value not in the list shows "4".
+struct BarLengthRow
+{
+    int sixteenths;
+    const char* text;
+};
+extern const BarLengthRow barLengthRows[7];
+const char* barLengthText(int sixteenths) noexcept;
+
 // Start colours of modulation sources, applied in order: sources first..last
 // get `argb`, with the hue of the i-th (from 0) rotated by i * hueStep.
 struct SourceColourRow

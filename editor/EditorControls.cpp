@@ -330,6 +330,18 @@ void VeskEditor::buildFixedControls()
         followerArrows[n].setArrowColour(juce::Colour(router.getSourceColour(28 + n)));
 }
 
+void VeskEditor::setTogglesFromParameters()
+{
+    auto& tree = processor.parameters;
+    auto& strip = loopStrip;
+    const bool pingPong = switchOn(tree, "looperPingPong");
+    const bool forward = switchOn(tree, "looperPlayDirFwd", true);
+    strip.retrigButton.setToggleState(switchOn(tree, "looperNoteRetrig"), juce::dontSendNotification);
+    strip.forwardButton.setToggleState(forward || pingPong, juce::dontSendNotification);
+    strip.backwardButton.setToggleState(!forward || pingPong, juce::dontSendNotification);
+    strip.lengthButton.setButtonText(controls::barLengthText(juce::roundToInt(rawValue(tree, "looperBarLength", 64.0f))));
+}
+
 void VeskEditor::applyHelpTexts()
 {
     for (int i = 0; i < controls::numFixedRows; ++i)

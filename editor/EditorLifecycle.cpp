@@ -58,6 +58,7 @@ VeskEditor::VeskEditor(VeskProcessor& p)
 
     // The first tick rebuilds the modules from the stored order.
     processor.stateRestored.exchange(true);
+    setTogglesFromParameters();
     // No master effect runs until that rebuild has spawned the effect modules.
     processor.effectsChain.setOrder("", 0);
 

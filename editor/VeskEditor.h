@@ -241,6 +241,7 @@ private:
     void buildFixedControls();
     void applyHelpTexts();
     void applyStartVisibility();
+    void setTogglesFromParameters();
     void buildInfoMode();
     void setStartSize();
 

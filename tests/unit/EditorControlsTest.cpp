@@ -229,3 +229,32 @@ TEST_F(EditorControlsTest, SourceColoursStartFromTheirKinds)
     EXPECT_EQ(e.macroArrow.arrowColour, juce::Colour(0xFFFF8A65));
     EXPECT_EQ(e.stepSeqArrows[0].arrowColour, juce::Colour(0xFF44CCCC));
 }
+
+TEST_F(EditorControlsTest, RecorderButtonsStartFromTheLooperParameters)
+{
+    struct Case
+    {
+        float forward, pingPong, retrigger, bars;
+        bool forwardOn, backwardOn, retriggerOn;
+        const char* barText;
+    };
+    const Case cases[] = {
+        { 1, 0, 0, 64, true, false, false, "4" },  { 0, 0, 1, 32, false, true, true, "2" },
+        { 1, 1, 0, 16, true, true, false, "1" },   { 0, 1, 0, 8, true, true, false, "1/2" },
+        { 1, 0, 0, 1, true, false, false, "1/16" }, { 1, 0, 0, 3, true, false, false, "4" },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain("looperPlayDirFwd", c.forward);
+        setPlain("looperPingPong", c.pingPong);
+        setPlain("looperNoteRetrig", c.retrigger);
+        setPlain("looperBarLength", c.bars);
+        auto& e = open();
+        auto& strip = e.loopStrip;
+        SCOPED_TRACE(c.bars);
+        EXPECT_EQ(strip.forwardButton.getToggleState(), c.forwardOn);
+        EXPECT_EQ(strip.backwardButton.getToggleState(), c.backwardOn);
+        EXPECT_EQ(strip.retrigButton.getToggleState(), c.retriggerOn);
+        EXPECT_EQ(strip.lengthButton.getButtonText(), c.barText);
+    }
+}
