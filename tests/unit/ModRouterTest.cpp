@@ -290,3 +290,22 @@ TEST_F(RouterTest, MappingCopiesCarryEveryField)
     EXPECT_EQ(copy.getTarget(), 8);
     EXPECT_EQ(copy.getAmount(), 0.3f);
 }
+
+TEST_F(RouterTest, SetMappingAmountChangesOnlyAUsedSlotAndMovesTheRevision)
+{
+    ASSERT_TRUE(router->addMapping(2, 10, 0.25f));
+    const uint32_t before = router->revision.load();
+    EXPECT_TRUE(router->setMappingAmount(10, 0, -0.75f));
+    EXPECT_FLOAT_EQ(router->getMappings(10)[0].getAmount(), -0.75f);
+    EXPECT_TRUE(router->getMappings(10)[0].isUsed());
+    EXPECT_EQ(router->getMappings(10)[0].getSource(), 2);
+    EXPECT_NE(router->revision.load(), before);
+
+    const uint32_t after = router->revision.load();
+    EXPECT_FALSE(router->setMappingAmount(10, 1, 0.5f)) << "a free slot";
+    EXPECT_FALSE(router->setMappingAmount(10, 8, 0.5f));
+    EXPECT_FALSE(router->setMappingAmount(-1, 0, 0.5f));
+    EXPECT_FALSE(router->setMappingAmount(400, 0, 0.5f));
+    EXPECT_EQ(router->revision.load(), after);
+    EXPECT_FALSE(router->getMappings(10)[1].isUsed());
+}
