@@ -291,3 +291,41 @@ TEST_F(ScreenTest, SmallVerticalZoomStillLayersTheBand)
     EXPECT_TRUE(anyNear(image, 151, 2, 2, juce::Colour(0xFFFF0000u))); // beyond the band
     EXPECT_TRUE(anyNear(image, 301, 151, 2, screen->traceColour));
 }
+
+TEST_F(ScreenTest, PhaseMarkerWhileMagnetsPushAcrossAShiftedPhase)
+{
+    deliverSine(2048, 0.0f);
+    auto& m = addMagnet(0, 0.2f, 0.2f, 0.02f);
+    processor->viewPhase.store(0.25f);
+    const juce::Rectangle<int> column(450, 160, 3, 140); // x = left + innerW * frac(1 - 0.25)
+    const juce::Colour red(0xFFFF5252u);
+    struct Case
+    {
+        float push;
+        bool open, marker;
+    };
+    for (Case c : { Case { 0.01f, false, true }, Case { 0.0f, false, false }, Case { 0.01f, true, false } })
+    {
+        m.velocityX = c.push;
+        m.openLR = c.open;
+        const auto image = paintScreen();
+        const int lit = countPixelsNear(image, column, red, 40);
+        if (c.marker)
+            EXPECT_GT(lit, 20) << c.push << " " << c.open; // dashes: 4 px on, 7 px off
+        else
+            EXPECT_EQ(lit, 0) << c.push << " " << c.open;
+    }
+}
+
+TEST_F(ScreenTest, CentreMarkerAndCentreLine)
+{
+    deliverSine(2048, 0.0f);
+    processor->viewCentreX.store(0.5f);
+    processor->viewCentreY.store(0.5f);
+    const auto image = paintScreen();
+    const auto blue = juce::Colour(0xFF0A0A1Eu).interpolatedWith(juce::Colour(0xFF4A9EFFu), 0.35f);
+    // The vertical marker at 0.5 * 0.5 + 0.5 of the width.
+    EXPECT_TRUE(near(image.getPixelAt(451, 60), blue, 30));
+    // The centre line at midY - 0.5 * halfH.
+    EXPECT_TRUE(near(image.getPixelAt(100, 76), blue, 30));
+}
