@@ -81,6 +81,7 @@ void StepSequencerCore::processSample(juce::MidiBuffer& midi, int sampleIndex)
 
     if (sampleCounter == 0)
     {
+        ++stepStamp;
         for (int i = 0; i < pattern.count; ++i)
         {
             const auto& note = pattern.notes[i];
@@ -93,12 +94,28 @@ void StepSequencerCore::processSample(juce::MidiBuffer& midi, int sampleIndex)
             midi.addEvent(juce::MidiMessage::noteOn(1, note.midiNote, 0.8f), sampleIndex);
             noteSounding[note.midiNote] = true;
             noteEndStep[note.midiNote] = note.startStep + note.lengthSteps;
+            noteStartStep[note.midiNote] = note.startStep;
+            noteStartStamp[note.midiNote] = stepStamp;
 
             if (DebugLog::wants("note"))
                 DebugLog::getInstance().log("note", "SEQ noteOn: note=" + juce::String(note.midiNote)
                                                         + " step=" + juce::String(step)
                                                         + " sIdx=" + juce::String(sampleIndex));
         }
+
+        // A note longer than the cycle is never released by its length: it
+        // ends where it would have started again. When an edit or a recall
+        // took it out of the pattern, nothing starts it here, so it is
+        // released now instead of sounding until the clock stops.
+        if (soundingCount > 0)
+            for (int n = 0; n < 128; ++n)
+                if (noteSounding[n] && noteEndStep[n] > kNumSteps && noteStartStep[n] == step
+                    && noteStartStamp[n] != stepStamp)
+                {
+                    midi.addEvent(juce::MidiMessage::noteOff(1, n), sampleIndex);
+                    noteSounding[n] = false;
+                    --soundingCount;
+                }
     }
 
     if (soundingCount > 0)
@@ -226,7 +243,9 @@ void StepSequencerCore::loadSeqPatterns()
             const int m = n->getIntAttribute("m", -1);
             note.midiNote = (m >= 0 && m <= 127) ? m : -1;
             note.startStep = std::clamp(n->getIntAttribute("s", 0), 0, kNumSteps - 1);
-            note.lengthSteps = std::clamp(n->getIntAttribute("l", 1), 1, kNumSteps);
+            // A note may outlast the cycle (it then sounds until it starts
+            // again): only lengths below one step are refused.
+            note.lengthSteps = std::max(1, n->getIntAttribute("l", 1));
         }
         s.used = true;
     }

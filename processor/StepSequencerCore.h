@@ -79,6 +79,11 @@ public:
     // deleting or moving a grid entry while it sounds can never strand it.
     bool noteSounding[128] = {};
     int noteEndStep[128] = {}; // step after the note's last step (may exceed 16)
+    // A note that outlasts the cycle sounds until its start comes round again;
+    // where it started and at which step start it was last switched on.
+    int noteStartStep[128] = {};
+    uint32_t noteStartStamp[128] = {};
+    uint32_t stepStamp = 0;
 
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> startRequested { false };

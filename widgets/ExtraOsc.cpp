@@ -1,6 +1,6 @@
 #include "widgets/ExtraOsc.h"
 
-const ExtraOsc::KnobSpec ExtraOsc::knobSpecs[5] = {
+const ExtraOsc::KnobEntry ExtraOsc::knobEntries[5] = {
     { &ExtraOsc::oscVolKnob, "Osc Vol", -1.0, 1.0, 0.0 },
     { &ExtraOsc::detuneKnob, "Detune", -0.5, 0.5, 0.0 },
     { &ExtraOsc::panKnob, "Pan", -1.0, 1.0, 0.0 },
@@ -13,10 +13,10 @@ ExtraOsc::ExtraOsc()
     waveformSelector.shape = WaveformSelector::buffer;
     addAndMakeVisible(waveformSelector);
 
-    for (const auto& spec : knobSpecs)
+    for (const auto& entry : knobEntries)
     {
-        auto& knob = this->*spec.knob;
-        knob.setRange(spec.minimum, spec.maximum, spec.defaultValue);
+        auto& knob = this->*entry.knob;
+        knob.setRange(entry.minimum, entry.maximum, entry.defaultValue);
         knob.face.bipolar = true;
         knob.face.repaint();
         addAndMakeVisible(knob);
@@ -30,9 +30,9 @@ ExtraOsc::~ExtraOsc() = default;
 
 void ExtraOsc::setLabelHeight(int height)
 {
-    for (const auto& spec : knobSpecs)
+    for (const auto& entry : knobEntries)
     {
-        auto& face = (this->*spec.knob).face;
+        auto& face = (this->*entry.knob).face;
         face.captionHeight = height;
         face.repaint();
     }

@@ -13,13 +13,13 @@ class ExtraOsc : public juce::Component
 {
 public:
     // One knob of the panel: its member, caption and range.
-    struct KnobSpec
+    struct KnobEntry
     {
         KnobController ExtraOsc::*knob;
         const char* caption;
         double minimum, maximum, defaultValue;
     };
-    static const KnobSpec knobSpecs[5];
+    static const KnobEntry knobEntries[5];
 
     ExtraOsc();
     ~ExtraOsc() override;
