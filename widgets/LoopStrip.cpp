@@ -13,10 +13,15 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
+// The write-back runs every tick: the host hears of a change only.
 void writeParameter(VeskProcessor& p, const char* id, float value)
 {
     if (auto* param = p.parameters.getParameter(id))
-        param->setValueNotifyingHost(param->convertTo0to1(value));
+    {
+        const float normalised = param->convertTo0to1(value);
+        if (param->getValue() != normalised)
+            param->setValueNotifyingHost(normalised);
+    }
 }
 
 float rawParameter(VeskProcessor& p, const char* id)

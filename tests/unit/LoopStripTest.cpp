@@ -156,6 +156,27 @@ TEST_F(LoopStripTest, TheActiveOrSelectedPillIsWrittenBackIntoTheLoopParameters)
     EXPECT_NEAR(rawParam(p(), "looperLoopStart"), 0.2f, 1e-6f);
 }
 
+TEST_F(LoopStripTest, AnUnchangedPillIsNotSentToTheHostAgain)
+{
+    struct Counter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        int changes = 0;
+    } counter;
+    p().addListener(&counter);
+    setPill(0.25f, 0.5f);
+    strip->refresh(p());
+    EXPECT_EQ(counter.changes, 2);
+    for (int i = 0; i < 5; ++i)
+        strip->refresh(p());
+    EXPECT_EQ(counter.changes, 2);
+    strip->pills[0].end = 0.75f;
+    strip->refresh(p());
+    EXPECT_EQ(counter.changes, 3);
+    p().removeListener(&counter);
+}
+
 TEST_F(LoopStripTest, ThePlayHeadFollowsThePublishedLoopFraction)
 {
     setPill(0.5f, 1.0f);
