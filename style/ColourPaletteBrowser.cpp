@@ -89,7 +89,7 @@ void ColourPaletteBrowser::savePalette()
     // The palette is a copy of the scheme file as the editor's colours are now.
     if (!saveColours || !saveColours())
     {
-        showButtonStatus(saveButton, "Failed!", "Save", 1000);
+        saveStatus.show("Failed!", "Save", 1000);
         return;
     }
     const auto source = getColourSchemeFile();
@@ -100,7 +100,7 @@ void ColourPaletteBrowser::savePalette()
     const auto target = fileForTypedName(folder, name, ".veskpalette");
     if (target == juce::File())
     {
-        showButtonStatus(saveButton, "Failed!", "Save", 1000);
+        saveStatus.show("Failed!", "Save", 1000);
         return;
     }
 
@@ -122,7 +122,7 @@ void ColourPaletteBrowser::savePalette()
 bool ColourPaletteBrowser::finishPaletteSave(const juce::File& source, const juce::File& target, const juce::String& name)
 {
     const bool copied = source.existsAsFile() && source.copyFileTo(target);
-    showButtonStatus(saveButton, copied ? "Saved!" : "Failed!", "Save", 1000);
+    saveStatus.show(copied ? "Saved!" : "Failed!", "Save", 1000);
     scanPalettes();
     paletteList.deselectAllRows();
     // The list shows file names, which are the legal form of the typed name.

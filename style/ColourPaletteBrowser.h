@@ -1,5 +1,6 @@
 #pragma once
 
+#include "style/ButtonStatus.h"
 #include "style/PresetFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,6 +52,7 @@ public:
     juce::TextEditor nameField;
     juce::TextButton saveButton { "Save" };
     juce::TextButton deleteButton { "Del" };
+    ButtonStatus saveStatus { saveButton };
     std::vector<PaletteEntry> entries;
     juce::Point<int> dragOffset { -1, -1 };
 

@@ -182,7 +182,7 @@ void PresetBrowser::savePreset()
     const auto file = fileForTypedName(folder, name, ".veskpreset");
     if (file == juce::File())
     {
-        showButtonStatus(saveButton, "Failed!", "Save", 1000);
+        saveStatus.show("Failed!", "Save", 1000);
         return;
     }
 
@@ -218,7 +218,7 @@ bool PresetBrowser::writePresetFile(const juce::String& name, const juce::File& 
         processor->presetName = previousName;
         processor->presetCategory = previousCategory;
     }
-    showButtonStatus(saveButton, written ? "Saved!" : "Failed!", "Save", 1000);
+    saveStatus.show(written ? "Saved!" : "Failed!", "Save", 1000);
 
     scanPresets();
     presetList.deselectAllRows();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "style/ButtonStatus.h"
 #include "style/PresetFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,6 +61,7 @@ public:
     juce::ComboBox categoryBox;
     juce::TextButton saveButton { "Save" };
     juce::TextButton deleteButton { "Del" };
+    ButtonStatus saveStatus { saveButton };
     std::vector<PresetEntry> entries;
     std::vector<int> visibleRows;
     juce::Point<int> dragOffset { -1, -1 };

@@ -1,5 +1,6 @@
 #include "style/PresetFiles.h"
 
+#include "style/SafeXml.h"
 #include "style/StartupFiles.h"
 
 const char* const presetCategories[numPresetCategories] = {
@@ -24,10 +25,9 @@ std::unique_ptr<juce::XmlElement> readPresetXml(const juce::File& file)
     juce::MemoryBlock data;
     if (!file.loadFileAsData(data))
         return nullptr;
-    if (data.getSize() > 0 && data.getSize() < (size_t) std::numeric_limits<int>::max())
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary(data.getData(), (int) data.getSize()))
-            return xml;
-    return juce::parseXML(file);
+    if (auto xml = parseBinaryUserXml(data.getData(), data.getSize()))
+        return xml;
+    return parseUserXmlFile(file);
 }
 } // namespace
 
@@ -106,17 +106,6 @@ OverwriteQuestion defaultOverwriteQuestion()
 juce::String overwriteMessage(const juce::String& kind, const juce::String& name)
 {
     return "A " + kind + " named \"" + name + "\" already exists.\nDo you want to overwrite it?";
-}
-
-void showButtonStatus(juce::Button& button, const juce::String& status, const juce::String& restore, int ms)
-{
-    button.setButtonText(status);
-    juce::Component::SafePointer<juce::Button> safe(&button);
-    juce::Timer::callAfterDelay(ms, [safe, restore]
-    {
-        if (safe != nullptr)
-            safe->setButtonText(restore);
-    });
 }
 
 void paintFloatingPanel(juce::Graphics& g, juce::Rectangle<int> bounds)

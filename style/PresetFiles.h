@@ -46,9 +46,5 @@ using OverwriteQuestion = std::function<void(const juce::String& title, const ju
 OverwriteQuestion defaultOverwriteQuestion();
 juce::String overwriteMessage(const juce::String& kind, const juce::String& name);
 
-// Shows a status text on a button and puts `restore` back after `ms`, only
-// while the button still exists.
-void showButtonStatus(juce::Button& button, const juce::String& status, const juce::String& restore, int ms);
-
 // The panel look the preset and palette browsers share.
 void paintFloatingPanel(juce::Graphics& g, juce::Rectangle<int> bounds);

@@ -1,10 +1,9 @@
 #include "style/Settings.h"
 
 #include "modulation/DebugLog.h"
+#include "style/SafeXml.h"
 #include "style/StartupFiles.h"
 #include "style/UiColours.h"
-
-#include "style/PresetFiles.h"
 
 const char* const Settings::vowelSetLabels[7] = {
     "Vowels: Classic", "Vowels: AEIOU", "Vowels: Full Spectrum", "Vowels: Mandarin",
@@ -37,7 +36,7 @@ std::unique_ptr<juce::XmlElement> readDefaultStart(const juce::AudioProcessorVal
     const auto file = getDefaultStartFile();
     if (!file.existsAsFile())
         return nullptr;
-    auto xml = juce::parseXML(file);
+    auto xml = parseUserXmlFile(file);
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType().toString()))
         return nullptr;
     return xml;
@@ -174,7 +173,7 @@ void Settings::loadInit()
 {
     if (onLoadInit)
         onLoadInit();
-    showButtonStatus(loadInitButton, "Reset!", "Load Init", 800);
+    loadInitStatus.show("Reset!", "Load Init", 800);
 }
 
 void Settings::toggleOption(const OptionButton& option)
@@ -291,7 +290,7 @@ void Settings::loadDefaultState()
     else
         parameters->replaceState(tree);
     logRawValues("LOAD_AFTER");
-    showButtonStatus(loadDefaultButton, "Loaded!", "Load Default", 800);
+    loadDefaultStatus.show("Loaded!", "Load Default", 800);
 }
 
 void Settings::saveDefaultState()
@@ -311,5 +310,5 @@ void Settings::saveDefaultState()
     const auto file = getDefaultStartFile();
     file.getParentDirectory().createDirectory();
     const bool written = xml->writeTo(file);
-    showButtonStatus(saveDefaultButton, written ? "Saved!" : "Failed!", "Save as Default", 800);
+    saveDefaultStatus.show(written ? "Saved!" : "Failed!", "Save as Default", 800);
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "style/ButtonStatus.h"
+
 #include <atomic>
 #include <functional>
 
@@ -85,6 +87,8 @@ private:
     // the template it came from.
     juce::Component::SafePointer<juce::Component> openPopup, openPicker;
     juce::Component::SafePointer<Settings> origin;
+    ButtonStatus loadInitStatus { loadInitButton }, loadDefaultStatus { loadDefaultButton },
+        saveDefaultStatus { saveDefaultButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Settings)
 };

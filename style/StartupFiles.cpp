@@ -1,6 +1,7 @@
 #include "style/StartupFiles.h"
 
 #include "processor/VeskProcessor.h"
+#include "style/SafeXml.h"
 #include "style/UiColours.h"
 
 juce::File getDefaultStartFile() { return getVeskFolder().getChildFile("default.start"); }
@@ -12,7 +13,7 @@ void loadStartupDefaults(juce::AudioProcessorValueTreeState& parameters)
     if (!file.existsAsFile())
         return;
 
-    auto xml = juce::parseXML(file);
+    auto xml = parseUserXmlFile(file);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(parameters.state.getType().toString()))
         return;
 

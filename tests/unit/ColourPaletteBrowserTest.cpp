@@ -216,3 +216,20 @@ TEST_F(ColourPaletteBrowserTest, ThePanelPaintsItsFillAndOutline)
     const auto edge = image.getPixelAt(200, 1);
     EXPECT_GT(edge.getBlue(), 0xC0);
 }
+
+TEST_F(ColourPaletteBrowserTest, AnOverwriteAnswerAfterThePanelIsGoneCopiesNothing)
+{
+    browser->open(editorStandIn);
+    save("Kept");
+    const auto file = getPalettesFolder().getChildFile("Kept.veskpalette");
+    const auto before = file.loadFileAsString();
+    std::function<void(bool)> late;
+    browser->askOverwrite = [&late](const juce::String&, const juce::String&, juce::Component*, std::function<void(bool)> answer)
+    { late = std::move(answer); };
+    processor->modRouter.setSourceColour(1, 0xFF0F0F0Fu);
+    save("Kept");
+    ASSERT_TRUE(late);
+    browser.reset();
+    late(true);
+    EXPECT_EQ(file.loadFileAsString(), before);
+}

@@ -430,3 +430,41 @@ TEST_F(PresetBrowserTest, SavedShowsForOneSecond)
     browser.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1100);
 }
+
+TEST_F(PresetBrowserTest, DeeplyNestedFilesAreRefusedNotParsed)
+{
+    getPresetsFolder().createDirectory();
+    const auto deep = "<PARAMETERS>" + juce::String::repeatedString("<a>", 300000);
+    ASSERT_TRUE(getPresetsFolder().getChildFile("deep.veskpreset").replaceWithText(deep));
+    // The same nesting inside the binary form.
+    juce::MemoryOutputStream binary;
+    binary.writeInt(0x21324356);
+    binary.writeInt(deep.getNumBytesAsUTF8() + 1);
+    binary.write(deep.toRawUTF8(), deep.getNumBytesAsUTF8() + 1);
+    getPresetsFolder().getChildFile("deepBinary.veskpreset").replaceWithData(binary.getData(), binary.getDataSize());
+
+    browser->open(*processor, editorStandIn);
+    ASSERT_EQ(shownNames(), juce::StringArray({ "deep", "deepBinary" }));
+    browser->loadPresetFile(0);
+    browser->loadPresetFile(1);
+    EXPECT_EQ(applied, 0);
+}
+
+TEST_F(PresetBrowserTest, AnOverwriteAnswerAfterThePanelIsGoneWritesNothing)
+{
+    const auto file = writePreset("Kept", "Kept", "Bass", 0.3f);
+    juce::MemoryBlock before;
+    file.loadFileAsData(before);
+    std::function<void(bool)> late;
+    browser->askOverwrite = [&late](const juce::String&, const juce::String&, juce::Component*, std::function<void(bool)> answer)
+    { late = std::move(answer); };
+    browser->open(*processor, editorStandIn);
+    save("Kept");
+    ASSERT_TRUE(late);
+    browser.reset();
+    late(true);
+    juce::MemoryBlock after;
+    file.loadFileAsData(after);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(processor->presetName.isEmpty());
+}
