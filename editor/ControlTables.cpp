@@ -306,6 +306,33 @@ const SourceColourRow sourceColourRows[] = {
 const int numSourceColourRows = static_cast<int>(sizeof(sourceColourRows) / sizeof(sourceColourRows[0]));
 const int sourceDeviceSources[4] = { 13, 40, 41, 42 };
 
+const char* const envelopeKnobHelp[5] = {
+    "Attack: the time the envelope takes to rise to its peak.",
+    "Decay: the time the envelope takes to fall from its peak to the sustain level.",
+    "Sustain: the level the envelope holds while the note is held.",
+    "Release: the time the envelope takes to fall to silence after the note is released.",
+    "Depth: how strongly the envelope modulates what it is assigned to.",
+};
+const char* const envelopeArrowHelp =
+    "Envelope modulation source.\n\n"
+    "Click the arrow to arm the envelope, then drag on any knob to assign it: drag up for a positive amount, "
+    "down for a negative one.\n\n"
+    "Right-click the arrow to choose its colour.";
+const char* const lfoKnobHelp[4] = {
+    "Speed: the rate of the LFO, or its tempo division while it is synced.",
+    "Depth: how strongly the LFO modulates what it is assigned to.",
+    "Phase: where in its cycle the LFO starts.",
+    "Exponential: bends the LFO's shape towards its low or its high end.",
+};
+const char* const lfoDisplayHelp =
+    "LFO modulation source.\n\n"
+    "Click the upper part of the display to arm the LFO, then drag on any knob to assign it.\n\n"
+    "Click the lowest part to choose the LFO's shape; right-click to choose its colour.";
+const char* const followerDisplayHelp =
+    "Wave follower: follows the level of the waveform. Click to arm it as a modulation source, then drag on a knob.";
+
+const int envelopeTargets[2][5] = { { 2, 3, 4, 5, 6 }, { 22, 23, 24, 25, 26 } };
+
 juce::StringArray travelLabels()
 {
     return { "Speed L/R", "Speed D/U", "Open L/R", "Open D/U" };

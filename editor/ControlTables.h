@@ -124,6 +124,20 @@ extern const int numFixedRows;
 extern const char* const filledMagnetSlotHelp;
 extern const char* const emptyMagnetSlotHelp;
 
+// Help of the strips' parts: the five envelope knobs (attack, decay,
+// sustain, release, depth) and the envelope's assign arrow; the four LFO
+// knobs (speed, depth, phase, exponential) and the LFO display; the wave
+// follower's display.
+extern const char* const envelopeKnobHelp[5];
+extern const char* const envelopeArrowHelp;
+extern const char* const lfoKnobHelp[4];
+extern const char* const lfoDisplayHelp;
+extern const char* const followerDisplayHelp;
+
+// Router targets of the two fixed envelopes' attack, decay, sustain, release
+// and depth knobs.
+extern const int envelopeTargets[2][5];
+
 juce::StringArray travelLabels();
 
 // Texts of the delay's tempo divisions, index 0..18 ("0" is a digit).

@@ -31,6 +31,8 @@ VeskEditor::VeskEditor(VeskProcessor& p)
       processor(p),
       waveformScreen(&p.displayBuffers[0], &p.displayBuffers[1]),
       settingsPanel(&p.parameters),
+      envStrip1("", p.parameters, p.paramRegistry),
+      envStrip2("2", p.parameters, p.paramRegistry),
       stepSequencerView(p.stepSequencer),
       cpuMeterView(p.cpuMeter)
 {
@@ -52,6 +54,7 @@ VeskEditor::VeskEditor(VeskProcessor& p)
 
     bindTableKnobs();
     buildFixedControls();
+    buildStrips();
     applyHelpTexts();
     applyStartVisibility();
     buildInfoMode();
@@ -89,6 +92,8 @@ VeskEditor::~VeskEditor()
     // Before the button and the panel go: another editor's stay published.
     detachInfo();
     grid.removeMouseListener(this);
+    for (auto& display : followerDisplays)
+        display.reset();
 }
 
 void VeskEditor::paint(juce::Graphics& g)
@@ -182,6 +187,10 @@ void VeskEditor::setInfoCursor(bool on)
             help = strip->helpText;
         else if (auto* arrow = dynamic_cast<ModArrowButton*>(child))
             help = arrow->helpText;
+        else if (auto* follower = dynamic_cast<WaveFollowerDisplay*>(child))
+            help = follower->helpText;
+        else if (auto* lfo = dynamic_cast<LfoDisplay*>(child))
+            help = lfo->helpText;
         else
             continue;
         if (help.isNotEmpty())

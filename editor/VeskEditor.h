@@ -8,6 +8,7 @@
 #include "widgets/ActionButton.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/DisplayButton.h"
+#include "widgets/EnvStrip.h"
 #include "widgets/ExtraOsc.h"
 #include "widgets/FlatButtonLnF.h"
 #include "widgets/FreezeButton.h"
@@ -15,6 +16,7 @@
 #include "widgets/InfoHost.h"
 #include "widgets/InfoPanel.h"
 #include "widgets/KnobController.h"
+#include "widgets/LfoStrip.h"
 #include "widgets/LoopStrip.h"
 #include "widgets/MagnetNumberButton.h"
 #include "widgets/MagnetParamKnob.h"
@@ -25,17 +27,20 @@
 #include "widgets/SlotButton.h"
 #include "widgets/SlotButtonGroup.h"
 #include "widgets/SlotGrid.h"
+#include "widgets/SourceDevice.h"
 #include "widgets/SpawnDropZone.h"
 #include "widgets/SpawnSystem.h"
 #include "widgets/StepSeqButtons.h"
 #include "widgets/StepSeqDisplay.h"
 #include "widgets/StepSequencer.h"
 #include "widgets/WaveformScreen.h"
+#include "widgets/WaveFollowerDisplay.h"
 #include "widgets/WaveformSelector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <memory>
 
 class VeskProcessor;
 
@@ -122,6 +127,16 @@ public:
     KnobController saturatorKnobs[2];
     uint8_t saturatorShown = 0;
 
+    EnvStrip envStrip1, envStrip2;
+    LfoStrip lfo1, lfo2;
+    LfoStrip lfoStrips[6];
+    int spawnedLfos[6] = {};
+    int spawnedLfoCount = 0;
+    // Envelopes 3 to 8, created in the constructor's body.
+    std::unique_ptr<EnvStrip> envStrips[6];
+    int spawnedEnvs[6] = {};
+    int spawnedEnvCount = 0;
+
     KnobController macroKnob { "Macro" };
     ModArrowButton macroArrow { juce::Colour(0xFF88FF88) };
     uint8_t macroShown = 0, macroMacroShown = 0;
@@ -157,6 +172,8 @@ public:
     KnobController followerSmoothKnobs[3];
     ModArrowButton followerArrows[3] { ModArrowButton(juce::Colour(0xFF88FF88)), ModArrowButton(juce::Colour(0xFF88FF88)),
                                        ModArrowButton(juce::Colour(0xFF88FF88)) };
+    // Created in the constructor's body.
+    std::unique_ptr<WaveFollowerDisplay> followerDisplays[3];
 
     KnobController flipPanKnob { "Flip Pan" };
     // Mag Speed, LFO Speed, LFO Depth, ENV Speed, ENV Depth, All Speed, All Depth, All.
@@ -167,6 +184,7 @@ public:
     KnobController glideKnob { "Glide" };
     uint8_t monoShown = 0, monoGlideMode = 0, monoRetrigger = 0;
 
+    SourceDevice sourceDevices[4];
     KnobController sourceDepthKnobs[4];
     int sourceCount = 0;
 
@@ -242,6 +260,9 @@ private:
     void applyHelpTexts();
     void applyStartVisibility();
     void setTogglesFromParameters();
+    void buildStrips();
+    void addStripParts(EnvStrip& strip, bool visible);
+    void addStripParts(LfoStrip& strip, bool visible);
     void buildInfoMode();
     void setStartSize();
 

@@ -162,6 +162,11 @@ TEST_F(EditorBindingTest, AMappingMadeByDragEndsTheAssignmentEverywhereAndRedraw
     e.macroArrow.startBlinking();
     e.stepSeqArrows[3].startBlinking();
     e.followerArrows[1].startBlinking();
+    e.envStrip2.arrowButton.startBlinking();
+    e.sourceDevices[2].arrowButton.startBlinking();
+    e.lfo1.display.setBlinking(true);
+    e.lfoStrips[4].display.setBlinking(true);
+    e.followerDisplays[0]->blinking = true;
     router().enterAssignMode(12);
 
     MouseDriver(pitch).dragBy({ 30.0f, 40.0f }, 0.0f, -30.0f);
@@ -170,6 +175,11 @@ TEST_F(EditorBindingTest, AMappingMadeByDragEndsTheAssignmentEverywhereAndRedraw
     EXPECT_FALSE(e.macroArrow.blinking);
     EXPECT_FALSE(e.stepSeqArrows[3].blinking);
     EXPECT_FALSE(e.followerArrows[1].blinking);
+    EXPECT_FALSE(e.envStrip2.arrowButton.blinking);
+    EXPECT_FALSE(e.sourceDevices[2].arrowButton.blinking);
+    EXPECT_FALSE(e.lfo1.display.blinking);
+    EXPECT_FALSE(e.lfoStrips[4].display.blinking);
+    EXPECT_FALSE(e.followerDisplays[0]->blinking);
     const auto* slots = router().getMappings(pitch.gesture.target);
     ASSERT_NE(slots, nullptr);
     EXPECT_TRUE(slots[0].used);
@@ -244,7 +254,9 @@ TEST_F(EditorBindingTest, AKnobGetsTheTargetTheAudioSideReadsEvenWhereTheFallbac
         const int fixed = vesk::modtargets::targetForId(row.parameterId);
         EXPECT_EQ(knobTargetFor(proc(), row.parameterId), fixed >= 0 ? fixed : row.target) << row.parameterId;
         if (row.target <= 70 && fixed >= 0)
+        {
             EXPECT_EQ(fixed, row.target) << row.parameterId;
+        }
     }
 }
 

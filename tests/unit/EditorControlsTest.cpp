@@ -258,3 +258,51 @@ TEST_F(EditorControlsTest, RecorderButtonsStartFromTheLooperParameters)
         EXPECT_EQ(strip.lengthButton.getButtonText(), c.barText);
     }
 }
+
+TEST_F(EditorControlsTest, StripsStartWithTheirModulesAndTheFixedEnvelopesKnowTheirTargets)
+{
+    auto& e = open();
+    for (auto* strip : { &e.envStrip1, &e.envStrip2 })
+    {
+        EXPECT_EQ(strip->attackKnob.getParentComponent(), &e.grid);
+        EXPECT_TRUE(strip->attackKnob.isVisible());
+        EXPECT_TRUE(strip->arrowButton.isVisible());
+        EXPECT_TRUE(strip->arrowButton.helpText.contains("\n\n"));
+    }
+    const std::pair<KnobController*, int> targets[] = {
+        { &e.envStrip1.attackKnob, 2 },  { &e.envStrip1.depthKnob, 6 },  { &e.envStrip2.attackKnob, 22 },
+        { &e.envStrip2.sustainKnob, 24 }, { &e.envStrip2.depthKnob, 26 },
+    };
+    for (const auto& [knob, target] : targets)
+        EXPECT_EQ(knob->gesture.target, target);
+
+    for (auto* lfo : { &e.lfo1, &e.lfo2 })
+    {
+        EXPECT_TRUE(lfo->display.isVisible());
+        EXPECT_TRUE(lfo->speedKnob.isVisible());
+        EXPECT_TRUE(lfo->display.helpText.contains("\n\n"));
+        EXPECT_TRUE(lfo->expKnob.helpText.isNotEmpty());
+    }
+    EXPECT_EQ(e.lfo1.display.colour, juce::Colour(0xFF42A5F5));
+    for (auto& lfo : e.lfoStrips)
+    {
+        EXPECT_EQ(lfo.display.getParentComponent(), &e.grid);
+        EXPECT_FALSE(lfo.display.isVisible());
+        EXPECT_FALSE(lfo.speedKnob.isVisible());
+    }
+    for (int k = 0; k < 6; ++k)
+    {
+        ASSERT_NE(e.envStrips[k], nullptr);
+        EXPECT_EQ(e.envStrips[k]->idSuffix, juce::String(k + 3));
+        EXPECT_FALSE(e.envStrips[k]->attackKnob.isVisible());
+        EXPECT_EQ(e.envStrips[k]->arrowButton.arrowColour, juce::Colour(0xFF66BB6A));
+    }
+    for (auto& display : e.followerDisplays)
+    {
+        ASSERT_NE(display, nullptr);
+        EXPECT_FALSE(display->isVisible());
+        EXPECT_TRUE(display->helpText.isNotEmpty());
+    }
+    for (auto& device : e.sourceDevices)
+        EXPECT_FALSE(device.isVisible());
+}

@@ -207,6 +207,10 @@ TEST_F(EditorLifecycleTest, InfoModeGivesTheCursorToExactlyTheControlsWithHelp)
             return a->helpText.isNotEmpty();
         if (auto* s = dynamic_cast<MagnetLooper::LoopStrip*>(c))
             return s->helpText.isNotEmpty();
+        if (auto* w = dynamic_cast<WaveFollowerDisplay*>(c))
+            return w->helpText.isNotEmpty();
+        if (auto* l = dynamic_cast<LfoDisplay*>(c))
+            return l->helpText.isNotEmpty();
         return false;
     };
     const juce::MouseCursor normal(juce::MouseCursor::NormalCursor);
