@@ -322,12 +322,6 @@ void VeskEditor::buildFixedControls()
     for (int d = 0; d < 4; ++d)
         router.setSourceColour(controls::sourceDeviceSources[d],
                                juce::Colour(0xFF66BB6A).withRotatedHue(0.07f * static_cast<float>(d)).getARGB());
-    macroArrow.setArrowColour(juce::Colour(router.getSourceColour(12)));
-    actionArrow.setArrowColour(juce::Colour(router.getSourceColour(32)));
-    for (int s = 0; s < 8; ++s)
-        stepSeqArrows[s].setArrowColour(juce::Colour(router.getSourceColour(20 + s)));
-    for (int n = 0; n < 3; ++n)
-        followerArrows[n].setArrowColour(juce::Colour(router.getSourceColour(28 + n)));
 }
 
 void VeskEditor::setTogglesFromParameters()

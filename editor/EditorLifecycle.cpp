@@ -71,6 +71,9 @@ VeskEditor::VeskEditor(VeskProcessor& p)
                                        : 0xFFFFFFFFu);
     setStartSize();
 
+    loadColoursFromDisk();
+    pushSourceColoursToIndicators();
+
     startTimerHz(30);
     processor.editorOpen.store(true);
     juce::Component::SafePointer<VeskEditor> safe(this);

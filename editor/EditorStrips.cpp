@@ -66,7 +66,6 @@ void VeskEditor::buildStrips()
         for (int k = 0; k < 5; ++k)
             knobs[k]->helpText = utf8(controls::envelopeKnobHelp[k]);
         strip.arrowButton.helpText = utf8(controls::envelopeArrowHelp);
-        strip.arrowButton.setArrowColour(juce::Colour(router.getSourceColour(e)));
         addStripParts(strip, true);
     }
 
@@ -83,31 +82,55 @@ void VeskEditor::buildStrips()
     }
     for (auto& strip : lfoStrips)
         addStripParts(strip, false);
-    for (int l = 0; l < 8; ++l)
-    {
-        auto& strip = l == 0 ? lfo1 : (l == 1 ? lfo2 : lfoStrips[l - 2]);
-        strip.display.colour = juce::Colour(router.getSourceColour(ModRouter::lfoSource(l)));
-    }
 
     // Envelopes 3 to 8.
     for (int e = 0; e < 6; ++e)
     {
         envStrips[e] = std::make_unique<EnvStrip>(juce::String(e + 3), tree, processor.paramRegistry);
-        envStrips[e]->arrowButton.setArrowColour(juce::Colour(router.getSourceColour(14 + e)));
         addStripParts(*envStrips[e], false);
     }
 
     for (int n = 0; n < 3; ++n)
     {
         followerDisplays[n] = std::make_unique<WaveFollowerDisplay>();
-        followerDisplays[n]->colour = juce::Colour(router.getSourceColour(28 + n));
         followerDisplays[n]->helpText = utf8(controls::followerDisplayHelp);
         place(grid, *followerDisplays[n], false);
     }
 
     for (int d = 0; d < 4; ++d)
     {
-        sourceDevices[d].arrowButton.setArrowColour(juce::Colour(router.getSourceColour(controls::sourceDeviceSources[d])));
         place(grid, sourceDevices[d], false);
     }
+}
+
+void VeskEditor::pushSourceColoursToIndicators()
+{
+    auto& router = processor.modRouter;
+    const auto colour = [&router](int source) { return juce::Colour(router.getSourceColour(source)); };
+    for (int l = 0; l < 8; ++l)
+    {
+        auto& strip = l == 0 ? lfo1 : (l == 1 ? lfo2 : lfoStrips[l - 2]);
+        strip.display.colour = colour(ModRouter::lfoSource(l));
+        strip.display.repaint();
+    }
+    envStrip1.arrowButton.setArrowColour(colour(0));
+    envStrip2.arrowButton.setArrowColour(colour(1));
+    for (int e = 0; e < 6; ++e)
+        if (envStrips[e] != nullptr)
+            envStrips[e]->arrowButton.setArrowColour(colour(14 + e));
+    macroArrow.setArrowColour(colour(12));
+    for (int d = 0; d < 4; ++d)
+        sourceDevices[d].arrowButton.setArrowColour(colour(controls::sourceDeviceSources[d]));
+    for (int s = 0; s < 8; ++s)
+        stepSeqArrows[s].setArrowColour(colour(20 + s));
+    for (int n = 0; n < 3; ++n)
+    {
+        followerArrows[n].setArrowColour(colour(28 + n));
+        if (followerDisplays[n] != nullptr)
+        {
+            followerDisplays[n]->colour = colour(28 + n);
+            followerDisplays[n]->repaint();
+        }
+    }
+    actionArrow.setArrowColour(colour(32));
 }

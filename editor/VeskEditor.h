@@ -266,6 +266,12 @@ private:
     void buildInfoMode();
     void setStartSize();
 
+    // The colour scheme file ("colours.start") read back into the controls;
+    // its table of colour keys arrives with the colour wiring.
+    void loadColoursFromDisk() {}
+    // The router's source colours copied into the indicators that show them.
+    void pushSourceColoursToIndicators();
+
     // The module rebuild after a state restore and the per-tick mirroring of
     // the processor into the controls; their bodies arrive with the module
     // grid.

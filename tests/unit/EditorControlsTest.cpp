@@ -228,6 +228,12 @@ TEST_F(EditorControlsTest, SourceColoursStartFromTheirKinds)
     EXPECT_EQ(router().getSourceColour(40), juce::Colour(0xFF66BB6A).withRotatedHue(0.07f).getARGB());
     EXPECT_EQ(e.macroArrow.arrowColour, juce::Colour(0xFFFF8A65));
     EXPECT_EQ(e.stepSeqArrows[0].arrowColour, juce::Colour(0xFF44CCCC));
+    EXPECT_EQ(e.envStrip1.arrowButton.arrowColour, juce::Colour(0xFF88FF88));
+    EXPECT_EQ(e.envStrip2.arrowButton.arrowColour, juce::Colour(0xFFFFFFBB));
+    EXPECT_EQ(e.actionArrow.arrowColour, juce::Colour(0xFFFF8A65));
+    EXPECT_EQ(e.sourceDevices[1].arrowButton.arrowColour, juce::Colour(router().getSourceColour(40)));
+    EXPECT_EQ(e.followerDisplays[2]->colour, juce::Colour(router().getSourceColour(30)));
+    EXPECT_EQ(e.followerArrows[2].arrowColour, juce::Colour(router().getSourceColour(30)));
 }
 
 TEST_F(EditorControlsTest, RecorderButtonsStartFromTheLooperParameters)
