@@ -76,17 +76,15 @@ VeskEditor::VeskEditor(VeskProcessor& p)
 
     startTimerHz(30);
     processor.editorOpen.store(true);
-    juce::Component::SafePointer<VeskEditor> safe(this);
-    juce::Timer::callAfterDelay(100, [safe] {
-        if (auto* editor = safe.getComponent())
-            editor->resized();
-    });
+    delayedRelayout.run = [this] { resized(); };
+    delayedRelayout.startTimer(100);
 }
 
 VeskEditor::~VeskEditor()
 {
     setLookAndFeel(nullptr);
     stopTimer();
+    delayedRelayout.stopTimer();
     processor.editorOpen.store(false);
     processor.scopeOpen.store(false);
     // An armed source would otherwise turn the next editor's first knob press

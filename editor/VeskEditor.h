@@ -40,6 +40,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class VeskProcessor;
@@ -250,6 +251,21 @@ public:
     FlatButtonLnF flatLook;
 
 private:
+    // The relayout 100 ms after construction. A member rather than a
+    // free-standing timer: it dies with the editor, so it can neither reach a
+    // destroyed editor nor outlive the message loop unfired.
+    struct DelayedRelayout : juce::Timer
+    {
+        std::function<void()> run;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (run)
+                run();
+        }
+    };
+    DelayedRelayout delayedRelayout;
+
     void timerCallback() override;
 
     // Construction steps, in the order the constructor runs them.
