@@ -1,5 +1,7 @@
 #include "editor/ControlTables.h"
 
+#include "widgets/RecorderCommands.h"
+
 namespace controls
 {
 namespace
@@ -282,14 +284,11 @@ const char* const delayDivisionNames[19] = { "0",    "1/32d", "1/32", "1/32t", "
                                              "1/8d", "1/8",   "1/8t", "1/4d",  "1/4",   "1/4t", "1/2d",
                                              "1/2",  "1/2t",  "1/1d", "1/1",   "1/1t" };
 
-const BarLengthRow barLengthRows[7] = { { 64, "4" },  { 32, "2" },  { 16, "1" },   { 8, "1/2" },
-                                        { 4, "1/4" }, { 2, "1/8" }, { 1, "1/16" } };
-
 const char* barLengthText(int sixteenths) noexcept
 {
-    for (const auto& row : barLengthRows)
+    for (const auto& row : MagnetLooper::loopLengthTable)
         if (row.sixteenths == sixteenths)
-            return row.text;
+            return row.label;
     return "4";
 }
 

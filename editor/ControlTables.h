@@ -144,13 +144,7 @@ juce::StringArray travelLabels();
 extern const char* const delayDivisionNames[19];
 
 // Text of the recorder's bar-length button for a "looperBarLength" value in
-// sixteenths; any value not in the list shows "4".
-struct BarLengthRow
-{
-    int sixteenths;
-    const char* text;
-};
-extern const BarLengthRow barLengthRows[7];
+// sixteenths (the recorder's loop-length table); any other value shows "4".
 const char* barLengthText(int sixteenths) noexcept;
 
 // Start colours of modulation sources, applied in order: sources first..last

@@ -288,10 +288,15 @@ void VeskEditor::buildFixedControls()
         grid.addChildComponent(stepSeqArrows[s]);
         grid.addChildComponent(stepSeqButtons[s]);
     }
-    for (auto& rec : motionRecButtons)
+    for (int k = 0; k < 8; ++k)
     {
+        auto& rec = motionRecButtons[k];
         rec.setButtonText("Rec");
         makeToggle(rec, false);
+        rec.onClick = [this, k] {
+            auto& button = motionRecButtons[k];
+            button.setButtonText(toggleMotionRecord(waveformScreen.motionRecordings, k, button.getToggleState()));
+        };
         grid.addChildComponent(rec);
     }
 
@@ -299,6 +304,9 @@ void VeskEditor::buildFixedControls()
     loopStrip.zoomCentre = processor.looperStripZoomCenter;
     grid.addChildComponent(loopStrip);
     loopStrip.setStripVisible(false);
+    recorderCommands.install();
+
+    settingsPanel.voiceCount = &processor.voiceLimit;
 
     grid.addAndMakeVisible(spawnSystem);
     grid.addAndMakeVisible(dropZone);

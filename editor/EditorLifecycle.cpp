@@ -33,6 +33,7 @@ VeskEditor::VeskEditor(VeskProcessor& p)
       settingsPanel(&p.parameters),
       envStrip1("", p.parameters, p.paramRegistry),
       envStrip2("2", p.parameters, p.paramRegistry),
+      recorderCommands(p, loopStrip),
       stepSequencerView(p.stepSequencer),
       cpuMeterView(p.cpuMeter)
 {
@@ -146,6 +147,9 @@ void VeskEditor::linkWaveformScreen()
     s.frameRequest = &processor.captureRequested;
     s.flickSpeedTarget = &processor.flickSpeed;
     s.selectedMagnet = selectedMagnet;
+    s.motionRecordings.lanes = processor.motionLanes;
+    s.motionRecordings.recordingMagnet = &processor.motionRecordingMagnet;
+    s.motionRecordings.recordingDragMagnet = &processor.motionRecordingDragMagnet;
 }
 
 void VeskEditor::buildInfoMode()

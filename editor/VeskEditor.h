@@ -23,6 +23,7 @@
 #include "widgets/ModArrowButton.h"
 #include "widgets/PauseButton.h"
 #include "widgets/PluginWindow.h"
+#include "widgets/RecorderCommands.h"
 #include "widgets/SaveLoadPanel.h"
 #include "widgets/SlotButton.h"
 #include "widgets/SlotButtonGroup.h"
@@ -214,6 +215,7 @@ public:
     int motionLaneCount = 0;
 
     MagnetLooper::LoopStrip loopStrip;
+    MagnetLooper::RecorderCommands recorderCommands;
     KnobController scrubKnob { "Scrub" };
     uint8_t recorderShown = 0;
 

@@ -312,3 +312,35 @@ TEST_F(EditorControlsTest, StripsStartWithTheirModulesAndTheFixedEnvelopesKnowTh
     for (auto& device : e.sourceDevices)
         EXPECT_FALSE(device.isVisible());
 }
+
+TEST_F(EditorControlsTest, AMotionLaneRecButtonStartsAndEndsThatLanesRecording)
+{
+    auto& e = open();
+    auto& rec = e.motionRecButtons[2];
+    rec.setVisible(true); // as when its module is shown
+    rec.setBounds(0, 0, 40, 30);
+    vesk::test::MouseDriver(rec).click({ 20.0f, 15.0f });
+    EXPECT_TRUE(rec.getToggleState());
+    EXPECT_EQ(proc().motionRecordingMagnet.load(), 2);
+    EXPECT_TRUE(proc().motionLanes[2].recording);
+    EXPECT_EQ(rec.getButtonText(), "...");
+
+    vesk::test::MouseDriver(rec).click({ 20.0f, 15.0f });
+    EXPECT_FALSE(rec.getToggleState());
+    EXPECT_FALSE(proc().motionLanes[2].recording);
+    EXPECT_NE(rec.getButtonText(), "...");
+}
+
+TEST_F(EditorControlsTest, TheRecorderButtonsRunTheRecorderCommandsAndSettingsSeesTheVoiceLimit)
+{
+    auto& e = open();
+    EXPECT_TRUE(static_cast<bool>(e.loopStrip.retrigButton.onClick));
+    EXPECT_TRUE(static_cast<bool>(e.loopStrip.lengthButton.onClick));
+    EXPECT_EQ(e.settingsPanel.voiceCount, &proc().voiceLimit);
+
+    auto* retrig = proc().parameters.getParameter("looperNoteRetrig");
+    const float before = retrig->getValue();
+    e.loopStrip.retrigButton.triggerClick();
+    pumpMessages(30);
+    EXPECT_NE(retrig->getValue(), before);
+}
