@@ -56,6 +56,7 @@ VeskEditor::VeskEditor(VeskProcessor& p)
     bindTableKnobs();
     buildFixedControls();
     buildStrips();
+    linkEnvelopeTaps();
     applyHelpTexts();
     applyStartVisibility();
     buildInfoMode();

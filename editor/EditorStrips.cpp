@@ -1,5 +1,7 @@
 #include "editor/VeskEditor.h"
 
+#include "engine/EnvCompute.h"
+#include "engine/SynthVoice.h"
 #include "modulation/DebugLog.h"
 #include "modulation/ModRouter.h"
 #include "processor/VeskProcessor.h"
@@ -133,4 +135,31 @@ void VeskEditor::pushSourceColoursToIndicators()
         }
     }
     actionArrow.setArrowColour(colour(32));
+}
+
+void VeskEditor::linkEnvelopeTaps()
+{
+    // The strips draw where the sounding voices' envelopes stand, from the
+    // voices after the display voice.
+    constexpr int maxTaps = 7;
+    const AdsrEnvelope* taps[8][maxTaps] = {};
+    int count = 0;
+    auto& synth = processor.synth;
+    for (int v = 1; v <= maxTaps && v < synth.getNumVoices(); ++v)
+    {
+        auto* voice = dynamic_cast<SynthVoice*>(synth.getVoice(v));
+        auto* envelopes = voice != nullptr ? dynamic_cast<EnvCompute*>(voice->chain.getNode(0)) : nullptr;
+        if (envelopes == nullptr)
+            continue;
+        taps[0][count] = &envelopes->env1;
+        taps[1][count] = &envelopes->env2;
+        for (int k = 0; k < EnvCompute::numExtra; ++k)
+            taps[2 + k][count] = &envelopes->extra[k];
+        ++count;
+    }
+    envStrip1.bindVoiceEnvelopes(taps[0], count);
+    envStrip2.bindVoiceEnvelopes(taps[1], count);
+    for (int k = 0; k < 6; ++k)
+        if (envStrips[k] != nullptr)
+            envStrips[k]->bindVoiceEnvelopes(taps[2 + k], count);
 }

@@ -279,6 +279,7 @@ private:
     void applyStartVisibility();
     void setTogglesFromParameters();
     void buildStrips();
+    void linkEnvelopeTaps();
     void addStripParts(EnvStrip& strip, bool visible);
     void addStripParts(LfoStrip& strip, bool visible);
     void buildInfoMode();

@@ -1,6 +1,8 @@
 #include "support/InterfaceFixture.h"
 
 #include "editor/VeskEditor.h"
+#include "engine/EnvCompute.h"
+#include "engine/SynthVoice.h"
 #include "modulation/ModTargets.h"
 
 #include <gtest/gtest.h>
@@ -343,4 +345,24 @@ TEST_F(EditorControlsTest, TheRecorderButtonsRunTheRecorderCommandsAndSettingsSe
     e.loopStrip.retrigButton.triggerClick();
     pumpMessages(30);
     EXPECT_NE(retrig->getValue(), before);
+}
+
+TEST_F(EditorControlsTest, EnvelopeStripsTapTheEnvelopesOfTheVoicesAfterTheDisplayVoice)
+{
+    auto& e = open();
+    auto* voice1 = dynamic_cast<SynthVoice*>(proc().synth.getVoice(1));
+    auto* voice7 = dynamic_cast<SynthVoice*>(proc().synth.getVoice(7));
+    ASSERT_NE(voice1, nullptr);
+    ASSERT_NE(voice7, nullptr);
+    auto* env1 = dynamic_cast<EnvCompute*>(voice1->chain.getNode(0));
+    auto* env7 = dynamic_cast<EnvCompute*>(voice7->chain.getNode(0));
+    ASSERT_NE(env1, nullptr);
+    ASSERT_NE(env7, nullptr);
+
+    EXPECT_EQ(e.envStrip1.voiceEnvelopeCount, 7);
+    EXPECT_EQ(e.envStrip1.voiceEnvelopes[0], &env1->env1);
+    EXPECT_EQ(e.envStrip2.voiceEnvelopes[6], &env7->env2);
+    EXPECT_EQ(e.envStrips[0]->voiceEnvelopes[0], &env1->extra[0]);
+    EXPECT_EQ(e.envStrips[5]->voiceEnvelopes[6], &env7->extra[5]);
+    EXPECT_EQ(e.envStrips[5]->voiceEnvelopeCount, 7);
 }
