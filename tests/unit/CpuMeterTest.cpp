@@ -178,7 +178,10 @@ TEST_F(CpuMeterTest, ThePanelPaintsASectionsShareAsABar)
     EXPECT_TRUE(coloursNear(image.getPixelAt(300, 20), background, 3));
 }
 
-TEST_F(CpuMeterTest, AClickOpensTheMonitorOnceAndItsCloseButtonDeletesItAfterwards)
+// Real windows and the clipboard, under a display server.
+using CpuMeterXvfbTest = CpuMeterTest;
+
+TEST_F(CpuMeterXvfbTest, AClickOpensTheMonitorOnceAndItsCloseButtonDeletesItAfterwards)
 {
     if (!vesk::test::prepareTestDesktop())
         GTEST_SKIP() << "needs a display server";
@@ -224,7 +227,7 @@ TEST_F(CpuMeterTest, AClickOpensTheMonitorOnceAndItsCloseButtonDeletesItAfterwar
     EXPECT_EQ(meter.getDetailWindow(), nullptr);
 }
 
-TEST_F(CpuMeterTest, CopyReportPutsTheReportOnTheClipboard)
+TEST_F(CpuMeterXvfbTest, CopyReportPutsTheReportOnTheClipboard)
 {
     if (!vesk::test::prepareTestDesktop())
         GTEST_SKIP() << "needs a display server";

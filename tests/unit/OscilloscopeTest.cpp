@@ -126,7 +126,9 @@ TEST_F(OscilloscopeTest, ThePaintShowsTheCentreLineAndTheTraceAtNinetyPercentOfF
     EXPECT_TRUE(coloursNear(image.getPixelAt(200, 60), juce::Colour(0xFF0A0A18u), 2));
 }
 
-TEST_F(OscilloscopeTest, TheWindowIsBuiltHiddenAndItsCloseButtonHidesItAndReports)
+using OscilloscopeXvfbTest = OscilloscopeTest;
+
+TEST_F(OscilloscopeXvfbTest, TheWindowIsBuiltHiddenAndItsCloseButtonHidesItAndReports)
 {
     if (!vesk::test::prepareTestDesktop())
         GTEST_SKIP() << "needs a display server";
