@@ -1,26 +1,301 @@
 #pragma once
 
+#include "editor/ControlTables.h"
+#include "style/ColourPaletteBrowser.h"
+#include "style/CompactPresetBrowser.h"
+#include "style/PresetBrowser.h"
+#include "style/Settings.h"
+#include "widgets/ActionButton.h"
+#include "widgets/CpuMeter.h"
+#include "widgets/DisplayButton.h"
+#include "widgets/EnvStrip.h"
+#include "widgets/ExtraOsc.h"
+#include "widgets/FlatButtonLnF.h"
+#include "widgets/FreezeButton.h"
 #include "widgets/InfoButton.h"
 #include "widgets/InfoHost.h"
 #include "widgets/InfoPanel.h"
+#include "widgets/KnobController.h"
+#include "widgets/LfoStrip.h"
+#include "widgets/LoopStrip.h"
+#include "widgets/MagnetNumberButton.h"
+#include "widgets/MagnetParamKnob.h"
+#include "widgets/ModArrowButton.h"
+#include "widgets/PauseButton.h"
+#include "widgets/PluginWindow.h"
+#include "widgets/RecorderCommands.h"
+#include "widgets/SaveLoadPanel.h"
+#include "widgets/SlotButton.h"
+#include "widgets/SlotButtonGroup.h"
+#include "widgets/SlotGrid.h"
+#include "widgets/SourceDevice.h"
+#include "widgets/SpawnDropZone.h"
+#include "widgets/SpawnSystem.h"
+#include "widgets/StepSeqButtons.h"
+#include "widgets/StepSeqDisplay.h"
+#include "widgets/StepSequencer.h"
+#include "widgets/WaveformScreen.h"
+#include "widgets/WaveFollowerDisplay.h"
+#include "widgets/WaveformSelector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 class VeskProcessor;
 
-class VeskEditor : public juce::AudioProcessorEditor, public InfoHost
+// The instrument's window. Every control is a fixed member built by the
+// constructor; controls of optional modules are built with the others and
+// stay hidden until their module is shown. The implementation is split by
+// concern: lifecycle (EditorLifecycle.cpp), knob binding (EditorBindings.cpp),
+// the fixed controls (EditorControls.cpp) and layout (EditorLayout.cpp); the
+// long lists they walk are in ControlTables.
+class VeskEditor : public juce::AudioProcessorEditor,
+                   public juce::DragAndDropContainer,
+                   private juce::Timer,
+                   public InfoHost
 {
 public:
     explicit VeskEditor(VeskProcessor& p);
     ~VeskEditor() override;
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
 
-    // Info mode: the toggle (shown with the info module) and the help panel,
-    // a hidden child until it is shown for a control.
-    InfoButton infoButton;
-    InfoPanel infoPanel;
+    // Gives every control with a help text the info cursor (on) or the
+    // normal cursor (off).
+    void setInfoCursor(bool on);
+
+    // The knob of a binding-table row, or null for a row outside the groups.
+    KnobController* knobFor(controls::KnobGroup group, int index) noexcept;
+    // The component of a fixed control, or null.
+    juce::Component* componentFor(controls::Fixed control, int index = 0) noexcept;
+
+    // Ends a modulation assignment everywhere: the router leaves assign
+    // mode and no assign indicator keeps blinking.
+    void finishAssignment();
+
+    VeskProcessor& getProcessor() noexcept { return processor; }
+    bool isLayoutSuspended() const noexcept { return layoutSuspended; }
+    // True once construction has finished (the timer runs from then on).
+    bool isConstructed() const noexcept { return isTimerRunning(); }
+    // Runs one timer tick by hand (tests, benchmarks).
+    void tickForTest() { timerCallback(); }
 
 private:
     VeskProcessor& processor;
+
+public:
+    bool layoutSuspended = false;
+    bool dragInProgress = false;
+
+    // Members in construction order.
+    PluginWindow pluginWindow;
+    SlotGrid grid;
+    WaveformScreen waveformScreen;
+    WaveformSelector waveformSelector;
+
+    // Pitch, Volume, then the main filter's eight knobs.
+    KnobController mainKnobs[10];
+    SlotButton settingsButton { "Set" };
+    SaveLoadPanel saveLoadPanel;
+    PresetBrowser presetBrowser;
+    ColourPaletteBrowser paletteBrowser;
+    CompactPresetBrowser compactPresetBrowser;
+    Settings settingsPanel;
+    KnobController preFilterKnobs[5];
+
+    MagnetNumberButton magnetSlots[8] { MagnetNumberButton(0), MagnetNumberButton(1), MagnetNumberButton(2),
+                                        MagnetNumberButton(3), MagnetNumberButton(4), MagnetNumberButton(5),
+                                        MagnetNumberButton(6), MagnetNumberButton(7) };
+    juce::Label slotDropMarker { {}, "+" };
+    int selectedMagnet = 0;
+    bool magnetGroup[8] = {};
+
+    SlotButton minusButton { "-" };
+    juce::TextButton setButton { "SET" };
+    juce::TextButton saveButton { "SAVE" };
+    SlotButton plusButton { "+" };
+
+    KnobController selectedMagnetKnobs[14];
+    SlotButton magnetFxButton { "Clip" };
+    SlotButtonGroup magnetTravel { 1, controls::travelLabels() };
+    SpawnSystem spawnSystem;
+
+    KnobController chorusKnobs[4];
+    uint8_t chorusShown = 0;
+    KnobController saturatorKnobs[2];
+    uint8_t saturatorShown = 0;
+
+    EnvStrip envStrip1, envStrip2;
+    LfoStrip lfo1, lfo2;
+    LfoStrip lfoStrips[6];
+    int spawnedLfos[6] = {};
+    int spawnedLfoCount = 0;
+    // Envelopes 3 to 8, created in the constructor's body.
+    std::unique_ptr<EnvStrip> envStrips[6];
+    int spawnedEnvs[6] = {};
+    int spawnedEnvCount = 0;
+
+    KnobController macroKnob { "Macro" };
+    ModArrowButton macroArrow { juce::Colour(0xFF88FF88) };
+    uint8_t macroShown = 0, macroMacroShown = 0;
+
+    MagnetParamKnob allMagnetKnobs[14] {
+        MagnetParamKnob("Force"), MagnetParamKnob("Speed"),   MagnetParamKnob("Up/Down"),
+        MagnetParamKnob("Left/Right"), MagnetParamKnob("Size"), MagnetParamKnob("Polarity"),
+        MagnetParamKnob("Shape"), MagnetParamKnob("Resolution"), MagnetParamKnob("Phase"),
+        MagnetParamKnob("Unfold"), MagnetParamKnob("Bend"),   MagnetParamKnob("Delay"),
+        MagnetParamKnob("Feedback"), MagnetParamKnob("FX")
+    };
+    SlotButton allMagnetFxButton { "Clip" };
+    ActionButton actionButton;
+    // Zoom M, Center M, Absolute, Macro-Macro.
+    KnobController magnetViewKnobs[4];
+    PauseButton pauseButton;
+    KnobController octaveKnobs[6];
+    SlotButtonGroup allMagnetTravel { 1, controls::travelLabels() };
+
+    DisplayButton octaveDisplay { "Octave" };
+    DisplayButton voicesDisplay { "Voices" };
+    // Unison Detune, Spread.
+    KnobController unisonKnobs[2];
+    // Zoom Y, Zoom X, Warp X, Center X, Straight M, Phase, Noise, Center Y.
+    KnobController waveViewKnobs[8];
+    SlotButton autoZoomButton { "Auto\nZoom" };
+    // Sub, SubBlend, SubSource.
+    KnobController subKnobs[3];
+    KnobController mainVolKnob { "Main Vol" };
+    uint8_t mainVolShown = 0;
+
+    KnobController followerDepthKnobs[3];
+    KnobController followerSmoothKnobs[3];
+    ModArrowButton followerArrows[3] { ModArrowButton(juce::Colour(0xFF88FF88)), ModArrowButton(juce::Colour(0xFF88FF88)),
+                                       ModArrowButton(juce::Colour(0xFF88FF88)) };
+    // Created in the constructor's body.
+    std::unique_ptr<WaveFollowerDisplay> followerDisplays[3];
+
+    KnobController flipPanKnob { "Flip Pan" };
+    // Mag Speed, LFO Speed, LFO Depth, ENV Speed, ENV Depth, All Speed, All Depth, All.
+    KnobController globalScaleKnobs[8];
+
+    juce::Component monoContainer;
+    juce::TextButton monoButton { "Mono" }, monoLeftButton { "L" }, monoRightButton { "R" };
+    KnobController glideKnob { "Glide" };
+    uint8_t monoShown = 0, monoGlideMode = 0, monoRetrigger = 0;
+
+    SourceDevice sourceDevices[4];
+    KnobController sourceDepthKnobs[4];
+    int sourceCount = 0;
+
+    DisplayButton delayTimeDisplay { "Time" };
+    KnobController delayKnobs[6];
+    uint8_t delayShown = 0;
+
+    ExtraOsc extraOscPanels[5];
+
+    controls::SpawnOrder spawnOrder;
+    SpawnDropZone dropZone;
+
+    KnobController reverbKnobs[4];
+    uint8_t reverbShown = 0;
+
+    // Attraction, Repulsion, Friction, Depth, Smooth.
+    KnobController actionKnobs[5];
+    ModArrowButton actionArrow { juce::Colour(0xFF88FF88) };
+    SlotButton autoDampButton { "Auto\nDamp" };
+    SlotButton sameFormButton { "Same\nForm" };
+    uint8_t actionShown = 0;
+
+    SlotButton motionRecButtons[8];
+    KnobController motionSpeedKnobs[8];
+    KnobController motionDepthKnobs[8];
+    int motionLaneCount = 0;
+
+    MagnetLooper::LoopStrip loopStrip;
+    MagnetLooper::RecorderCommands recorderCommands;
+    KnobController scrubKnob { "Scrub" };
+    uint8_t recorderShown = 0;
+
+    FreezeButton freezeButton;
+    uint8_t freezeShown = 0;
+    SlotButton hardWallButton { "Hard\nWall" };
+    uint8_t hardWallShown = 0;
+    SlotButton normButton { "Norm" };
+    uint8_t normShown = 0;
+
+    KnobController extraFilterKnobs[8];
+    uint8_t extraFilterShown = 0;
+
+    StepSeqDisplay stepSeqDisplays[8];
+    ModArrowButton stepSeqArrows[8] {
+        ModArrowButton(juce::Colour(0xFF44CCCC)), ModArrowButton(juce::Colour(0xFF44CCCC)),
+        ModArrowButton(juce::Colour(0xFF44CCCC)), ModArrowButton(juce::Colour(0xFF44CCCC)),
+        ModArrowButton(juce::Colour(0xFF44CCCC)), ModArrowButton(juce::Colour(0xFF44CCCC)),
+        ModArrowButton(juce::Colour(0xFF44CCCC)), ModArrowButton(juce::Colour(0xFF44CCCC))
+    };
+    KnobController stepSeqSpeedKnobs[8], stepSeqDepthKnobs[8], stepSeqSwingKnobs[8], stepSeqSmoothKnobs[8];
+    StepSeqButtons stepSeqButtons[8];
+
+    // Views over the processor's sequencer and meter; the processor keeps
+    // their state, the editor only shows them.
+    StepSequencer stepSequencerView;
+    CpuMeter cpuMeterView;
+
+    InfoButton infoButton;
+    InfoPanel infoPanel;
+
+    uint8_t infoShown = 0, magZoomShown = 0, settingsShown = 0, saveLoadShown = 0, cpuMeterShown = 0,
+            scopeShown = 0;
+
+    FlatButtonLnF flatLook;
+
+private:
+    // The relayout 100 ms after construction. A member rather than a
+    // free-standing timer: it dies with the editor, so it can neither reach a
+    // destroyed editor nor outlive the message loop unfired.
+    struct DelayedRelayout : juce::Timer
+    {
+        std::function<void()> run;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (run)
+                run();
+        }
+    };
+    DelayedRelayout delayedRelayout;
+
+    void timerCallback() override;
+
+    // Construction steps, in the order the constructor runs them.
+    void buildFrame();
+    void linkWaveformScreen();
+    void bindTableKnobs();
+    void buildFixedControls();
+    void applyHelpTexts();
+    void applyStartVisibility();
+    void setTogglesFromParameters();
+    void buildStrips();
+    void linkEnvelopeTaps();
+    void addStripParts(EnvStrip& strip, bool visible);
+    void addStripParts(LfoStrip& strip, bool visible);
+    void buildInfoMode();
+    void setStartSize();
+
+    // The colour scheme file ("colours.start") read back into the controls;
+    // its table of colour keys arrives with the colour wiring.
+    void loadColoursFromDisk() {}
+    // The router's source colours copied into the indicators that show them.
+    void pushSourceColoursToIndicators();
+
+    // The module rebuild after a state restore and the per-tick mirroring of
+    // the processor into the controls; their bodies arrive with the module
+    // grid.
+    void rebuildModulesFromProcessor() {}
+    void mirrorProcessorState() {}
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeskEditor)
 };
