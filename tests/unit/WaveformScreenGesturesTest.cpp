@@ -286,6 +286,9 @@ TEST_F(ScreenTest, PositionModulationByDrag)
         int source;
         float startX, restX;
     };
+    // The callback outlives the loop (the removal click below reports too).
+    int finished = -1;
+    screen->onPositionModulationSet = [&finished](int m) { finished = m; };
     // LFO1 swings around the middle of the drag; ENV1 starts where the drag began.
     for (Case c : { Case { 2, 0.4f, 0.4f }, Case { 0, 0.2f, 0.2f } })
     {
@@ -293,8 +296,7 @@ TEST_F(ScreenTest, PositionModulationByDrag)
         for (auto& slot : processor->posModSlots[0])
             slot = PosModSlot {};
         addMagnet(0, 0.2f, 0.5f);
-        int finished = -1;
-        screen->onPositionModulationSet = [&](int m) { finished = m; };
+        finished = -1;
         processor->modRouter.enterAssignMode(c.source);
         press(at(0.2f, 0.5f));
         EXPECT_TRUE(screen->assigningPosition);
