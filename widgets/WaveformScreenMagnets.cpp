@@ -39,6 +39,29 @@ juce::Colour polarityColour(float p, juce::Colour low, juce::Colour high)
 }
 } // namespace
 
+WaveformScreen::MagnetShape WaveformScreen::shownShape(int i) const noexcept
+{
+    const auto& m = magnets[i];
+    if (paused() && snapshot.valid && i < kMaxMagnets)
+        return { snapshot.posX[i], snapshot.size[i], snapshot.polarity[i] };
+    return { (float) m.posX, (float) m.size, (float) m.polarity };
+}
+
+WaveformScreen::MagnetShape WaveformScreen::seenShape(int i, const MagnetView& v) const noexcept
+{
+    auto s = shownShape(i);
+    s.u = applyMagCentre(s.u, v.magCentre);
+    if (counts(v.magZoom))
+    {
+        const float k = magZoomFactor(v.magZoom);
+        s.size *= k;
+        s.u = (s.u - 0.5f) * k + 0.5f;
+    }
+    if (counts(v.phase))
+        s.u = wrapUnit(s.u - v.phase);
+    return s;
+}
+
 void WaveformScreen::drawMagnets(juce::Graphics& g, const MagnetView& v, float traceZoomX)
 {
     if (magnets == nullptr)
@@ -54,21 +77,10 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
     const auto b = box();
     const auto marker = magnetScreenPosition(i, v);
     const float mx = marker.x;
-    const bool useSnapshot = paused() && snapshot.valid && i < kMaxMagnets;
 
     // 2. Position and size of the ellipse in cycle terms.
-    float u = useSnapshot ? snapshot.posX[i] : (float) m.posX;
-    float r0 = useSnapshot ? snapshot.size[i] : (float) m.size;
-    const float polarity = useSnapshot ? snapshot.polarity[i] : (float) m.polarity;
-    u = applyMagCentre(u, v.magCentre);
-    if (counts(v.magZoom))
-    {
-        const float k = magZoomFactor(v.magZoom);
-        r0 *= k;
-        u = (u - 0.5f) * k + 0.5f;
-    }
-    if (counts(v.phase))
-        u = wrapUnit(u - v.phase);
+    const auto seen = seenShape(i, v);
+    const float u = seen.u, r0 = seen.size, polarity = seen.polarity;
 
     // 3. The nucleus follows the trace's zoom window.
     const float nx = traceZoomX > kDeadZone ? bufferToScreenX(u, v.centreX, traceZoomX, v.warpX) : mx;
@@ -187,18 +199,8 @@ int WaveformScreen::hitTestMagnet(juce::Point<float> p) const noexcept
         if (!m.exists)
             continue;
         const auto marker = magnetScreenPosition(j, v);
-        const bool useSnapshot = paused() && snapshot.valid && j < kMaxMagnets;
-        float u = useSnapshot ? snapshot.posX[j] : (float) m.posX;
-        float r0 = useSnapshot ? snapshot.size[j] : (float) m.size;
-        u = applyMagCentre(u, v.magCentre);
-        if (counts(v.magZoom))
-        {
-            const float k = magZoomFactor(v.magZoom);
-            r0 *= k;
-            u = (u - 0.5f) * k + 0.5f;
-        }
-        if (counts(v.phase))
-            u = wrapUnit(u - v.phase);
+        const auto seen = seenShape(j, v);
+        const float u = seen.u, r0 = seen.size;
         float rL = marker.x - bufferToScreenX(u - r0, v.centreX, v.zoomX, v.warpX);
         float rR = bufferToScreenX(u + r0, v.centreX, v.zoomX, v.warpX) - marker.x;
         if (rL < 0.0f || rR < 0.0f)
@@ -236,9 +238,9 @@ int WaveformScreen::hitTestMagnetEdge(juce::Point<float> p) const noexcept
         if (!m.exists)
             continue;
         const auto marker = magnetScreenPosition(n, v);
-        const bool useSnapshot = paused() && snapshot.valid && n < kMaxMagnets;
-        float u = useSnapshot ? snapshot.posX[n] : (float) m.posX;
-        const float r0 = useSnapshot ? snapshot.size[n] : (float) m.size;
+        const auto shown = shownShape(n);
+        float u = shown.u;
+        const float r0 = shown.size;
         if (counts(v.phase))
             u = wrapUnit(u - v.phase);
         float rL = marker.x - bufferToScreenX(u - r0, v.centreX, v.zoomX, v.warpX);
