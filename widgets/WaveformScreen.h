@@ -143,6 +143,10 @@ private:
     };
     MagnetShape shownShape(int magnet) const noexcept;
     MagnetShape seenShape(int magnet, const MagnetView& v) const noexcept;
+    // The marker and its copies one cycle either side along the axes that
+    // wrap, rows outermost; returns how many were written.
+    int markerCopies(int magnet, const MagnetView& v, juce::Point<float> marker,
+                     juce::Point<float> (&copies)[9]) const noexcept;
     void takeSnapshot(float cx, float zx, float wx);
     void drawMagnets(juce::Graphics& g, const MagnetView& v, float traceZoomX);
     void drawMagnet(juce::Graphics& g, int i, const MagnetView& v, float traceZoomX);

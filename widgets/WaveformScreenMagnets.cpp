@@ -183,14 +183,30 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
         }
 }
 
+int WaveformScreen::markerCopies(int i, const MagnetView& v, juce::Point<float> marker,
+                                 juce::Point<float> (&copies)[9]) const noexcept
+{
+    const auto& m = magnets[i];
+    const auto b = box();
+    const float A = counts(v.zoomX) ? std::exp2(4.0f * v.zoomX) : 1.0f;
+    const float B = counts(v.zoomY) ? std::pow(10.0f, v.zoomY) : 1.0f;
+    const int horizontal = (m.openLR || v.zoomX <= kDeadZone) ? 3 : 1;
+    const int vertical = m.openDU ? 3 : 1;
+    const float xs[3] = { 0.0f, -b.innerW * A, b.innerW * A };
+    const float ys[3] = { 0.0f, -b.innerH * B, b.innerH * B };
+    int count = 0;
+    for (int vy = 0; vy < vertical; ++vy)
+        for (int hx = 0; hx < horizontal; ++hx)
+            copies[count++] = { marker.x + xs[hx], marker.y + ys[vy] };
+    return count;
+}
+
 int WaveformScreen::hitTestMagnet(juce::Point<float> p) const noexcept
 {
     if (magnets == nullptr || box().empty())
         return -1;
     const auto b = box();
     const auto v = magnetView();
-    const float A = counts(v.zoomX) ? std::exp2(4.0f * v.zoomX) : 1.0f;
-    const float B = counts(v.zoomY) ? std::pow(10.0f, v.zoomY) : 1.0f;
     int best = -1;
     float bestDistance = 0.0f;
     for (int j = 0; j < magnetCount; ++j)
@@ -206,20 +222,17 @@ int WaveformScreen::hitTestMagnet(juce::Point<float> p) const noexcept
         if (rL < 0.0f || rR < 0.0f)
             rL = rR = b.innerW * r0;
         const float reach = std::max({ rL, rR, 12.0f });
-        const int horizontal = (m.openLR || v.zoomX <= kDeadZone) ? 3 : 1;
-        const int vertical = m.openDU ? 3 : 1;
-        const float xs[3] = { 0.0f, -b.innerW * A, b.innerW * A };
-        const float ys[3] = { 0.0f, -b.innerH * B, b.innerH * B };
-        for (int vy = 0; vy < vertical; ++vy)
-            for (int hx = 0; hx < horizontal; ++hx)
+        juce::Point<float> copies[9];
+        const int count = markerCopies(j, v, marker, copies);
+        for (int c = 0; c < count; ++c)
+        {
+            const float d = p.getDistanceFrom(copies[c]);
+            if (d < reach && (best < 0 || d < bestDistance))
             {
-                const float d = p.getDistanceFrom({ marker.x + xs[hx], marker.y + ys[vy] });
-                if (d < reach && (best < 0 || d < bestDistance))
-                {
-                    best = j;
-                    bestDistance = d;
-                }
+                best = j;
+                bestDistance = d;
             }
+        }
     }
     return best;
 }
@@ -231,7 +244,6 @@ int WaveformScreen::hitTestMagnetEdge(juce::Point<float> p) const noexcept
     const auto b = box();
     const auto v = magnetView();
     const float A = counts(v.zoomX) ? std::exp2(4.0f * v.zoomX) : 1.0f;
-    const float B = counts(v.zoomY) ? std::pow(10.0f, v.zoomY) : 1.0f;
     for (int n = magnetCount - 1; n >= 0; --n)
     {
         const auto& m = magnets[n];
@@ -248,17 +260,14 @@ int WaveformScreen::hitTestMagnetEdge(juce::Point<float> p) const noexcept
         if (rL < 0.0f || rR < 0.0f)
             rL = rR = b.innerW * r0 * A;
         const float ring = std::max({ 9.0f, rL, rR });
-        const int horizontal = (m.openLR || v.zoomX <= kDeadZone) ? 3 : 1;
-        const int vertical = m.openDU ? 3 : 1;
-        const float xs[3] = { 0.0f, -b.innerW * A, b.innerW * A };
-        const float ys[3] = { 0.0f, -b.innerH * B, b.innerH * B };
-        for (int vy = 0; vy < vertical; ++vy)
-            for (int hx = 0; hx < horizontal; ++hx)
-            {
-                const float d = p.getDistanceFrom({ marker.x + xs[hx], marker.y + ys[vy] });
-                if (std::abs(d - ring) < 8.0f && d > ring / 2.0f)
-                    return n;
-            }
+        juce::Point<float> copies[9];
+        const int count = markerCopies(n, v, marker, copies);
+        for (int c = 0; c < count; ++c)
+        {
+            const float d = p.getDistanceFrom(copies[c]);
+            if (std::abs(d - ring) < 8.0f && d > ring / 2.0f)
+                return n;
+        }
     }
     return -1;
 }
