@@ -5,6 +5,7 @@
 #include "widgets/WaveformScreen.h"
 
 #include "bench/BenchSupport.h"
+#include "tests/support/ScreenBinding.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,26 +25,7 @@ struct ScreenRig
         auto& p = *processor;
         screen = std::make_unique<WaveformScreen>(&p.displayBuffers[0], &p.displayBuffers[1]);
         auto& s = *screen;
-        s.parameters = &p.parameters;
-        s.zoomYSource = &p.zoomYValue;
-        s.centreXSource = &p.viewCentreX;
-        s.centreYSource = &p.viewCentreY;
-        s.phaseSource = &p.viewPhase;
-        s.zoomXSource = &p.viewZoomX;
-        s.warpXSource = &p.viewWarpX;
-        s.magZoomSource = &p.magZoomValue;
-        s.magCentreSource = &p.magCenterValue;
-        s.pausedFlag = &p.magnetsPaused;
-        s.outlineFlag = &p.outlineMagnets;
-        s.looperPlayingFlag = &p.looperPlayingFlag;
-        s.clusterDisplayFlag = &p.clusterViewEnabled;
-        s.clusterCycleBuffers[0] = &p.displayBuffers[2];
-        s.clusterCycleBuffers[1] = &p.displayBuffers[3];
-        s.frameRequest = &p.captureRequested;
-        s.magnets = p.magnets;
-        s.magnetCount = kNumMagnets;
-        s.editedLeftRight = p.parameters.getParameter("magLeftRight0");
-        s.editedUpDown = p.parameters.getParameter("magUpDown0");
+        vesk::test::bindScreen(s, p);
         s.setSize(800, 300);
 
         for (int m = 0; m < kNumMagnets; ++m)

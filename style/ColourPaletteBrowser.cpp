@@ -1,44 +1,18 @@
 #include "style/ColourPaletteBrowser.h"
 
+#include "style/BrowserPanel.h"
 #include "style/ColourScheme.h"
-#include "style/UiColours.h"
-
-namespace
-{
-const juce::Colour kWhite(0xFFFFFFFFu);
-const juce::Colour kButtonFill(0xFF0A0A1Eu);
-const juce::Colour kOutline(0xFF555577u);
-} // namespace
 
 ColourPaletteBrowser::ColourPaletteBrowser()
 {
     setSize(400, 350);
 
-    titleLabel.setText("Colour Palettes", juce::dontSendNotification);
-    titleLabel.setFont(juce::Font(18.0f));
-    titleLabel.setColour(juce::Label::textColourId, kWhite);
-    titleLabel.setJustificationType(juce::Justification::centredLeft);
-
-    closeButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    closeButton.setColour(juce::TextButton::textColourOffId, kWhite);
+    browserpanel::styleControls(titleLabel, "Colour Palettes", closeButton, paletteList, nameField, "Palette name...",
+                                saveButton, deleteButton);
     closeButton.onClick = [this] { setVisible(false); };
-
     paletteList.setModel(this);
-    paletteList.setRowHeight(22);
-    paletteList.setColour(juce::ListBox::backgroundColourId, backgroundColour);
-    paletteList.setColour(juce::ListBox::outlineColourId, kOutline);
-
-    nameField.setTextToShowWhenEmpty("Palette name...", juce::Colour(0xFF666688u));
-    nameField.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xFF2A2A4Au));
-    nameField.setColour(juce::TextEditor::outlineColourId, kOutline);
-    nameField.setColour(juce::TextEditor::textColourId, kWhite);
     nameField.onReturnKey = [this] { savePalette(); };
-
-    saveButton.setColour(juce::TextButton::buttonColourId, kButtonFill);
-    saveButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xFF00C853u));
     saveButton.onClick = [this] { savePalette(); };
-    deleteButton.setColour(juce::TextButton::buttonColourId, kButtonFill);
-    deleteButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xFFFF5252u));
     deleteButton.onClick = [this] { deletePalette(); };
 
     for (juce::Component* c : { (juce::Component*) &titleLabel, (juce::Component*) &closeButton, (juce::Component*) &paletteList,
@@ -79,12 +53,9 @@ void ColourPaletteBrowser::savePalette()
 {
     if (editor == nullptr)
         return;
-    const auto name = nameField.getText().trim();
+    const auto name = browserpanel::typedName(nameField);
     if (name.isEmpty())
-    {
-        nameField.grabKeyboardFocus();
         return;
-    }
 
     // The palette is a copy of the scheme file as the editor's colours are now.
     if (!saveColours || !saveColours())
@@ -94,29 +65,11 @@ void ColourPaletteBrowser::savePalette()
     }
     const auto source = getColourSchemeFile();
 
-    auto folder = getPalettesFolder();
-    if (!folder.isDirectory())
-        folder.createDirectory();
-    const auto target = fileForTypedName(folder, name, ".veskpalette");
+    const auto target = browserpanel::saveTarget(getPalettesFolder(), name, ".veskpalette", saveStatus);
     if (target == juce::File())
-    {
-        saveStatus.show("Failed!", "Save", 1000);
         return;
-    }
-
-    if (target.exists())
-    {
-        juce::Component::SafePointer<ColourPaletteBrowser> safe(this);
-        askOverwrite("Overwrite Palette?", overwriteMessage("palette", name), this, [safe, source, target, name](bool overwrite)
-        {
-            if (overwrite && safe != nullptr)
-                safe->finishPaletteSave(source, target, name);
-        });
-    }
-    else
-    {
-        finishPaletteSave(source, target, name);
-    }
+    browserpanel::writeOrAsk(*this, askOverwrite, "Overwrite Palette?", "palette", name, target,
+                             [this, source, target, name] { finishPaletteSave(source, target, name); });
 }
 
 bool ColourPaletteBrowser::finishPaletteSave(const juce::File& source, const juce::File& target, const juce::String& name)
@@ -164,13 +117,12 @@ void ColourPaletteBrowser::deletePalette()
 
 void ColourPaletteBrowser::mouseDown(const juce::MouseEvent& e)
 {
-    dragOffset = e.getPosition().y < 40 ? e.getPosition() : juce::Point<int>(-1, -1);
+    titleDrag.mouseDown(e);
 }
 
 void ColourPaletteBrowser::mouseDrag(const juce::MouseEvent& e)
 {
-    if (dragOffset.x >= 0)
-        setTopLeftPosition(getX() + e.getPosition().x - dragOffset.x, getY() + e.getPosition().y - dragOffset.y);
+    titleDrag.mouseDrag(*this, e);
 }
 
 void ColourPaletteBrowser::paint(juce::Graphics& g)
@@ -180,11 +132,7 @@ void ColourPaletteBrowser::paint(juce::Graphics& g)
 
 void ColourPaletteBrowser::resized()
 {
-    auto area = getLocalBounds().reduced(10);
-    closeButton.setBounds(area.getRight() - 24, area.getY(), 24, 24);
-    area.removeFromRight(24);
-    titleLabel.setBounds(area.removeFromTop(24));
-    area.removeFromTop(4);
+    auto area = browserpanel::layoutTitle(getLocalBounds().reduced(10), titleLabel, closeButton);
     auto bottom = area.removeFromBottom(26);
     deleteButton.setBounds(bottom.removeFromRight(40).reduced(2, 0));
     saveButton.setBounds(bottom.removeFromRight(50).reduced(2, 0));
@@ -202,10 +150,7 @@ void ColourPaletteBrowser::paintListBoxItem(int row, juce::Graphics& g, int widt
 {
     if (row < 0 || row >= (int) entries.size())
         return;
-    g.fillAll(selected ? juce::Colour(0xFF1565C0u) : juce::Colour(0xFF16213Eu));
-    g.setFont(juce::Font(14.0f));
-    g.setColour(kWhite);
-    g.drawText(entries[(size_t) row].name, 8, 0, width - 16, height, juce::Justification::centredLeft, true);
+    browserpanel::paintRow(g, entries[(size_t) row].name, width - 16, height, selected);
 }
 
 void ColourPaletteBrowser::listBoxItemClicked(int row, const juce::MouseEvent&)

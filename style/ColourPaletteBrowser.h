@@ -1,5 +1,6 @@
 #pragma once
 
+#include "style/BrowserPanel.h"
 #include "style/ButtonStatus.h"
 #include "style/PresetFiles.h"
 
@@ -54,7 +55,7 @@ public:
     juce::TextButton deleteButton { "Del" };
     ButtonStatus saveStatus { saveButton };
     std::vector<PaletteEntry> entries;
-    juce::Point<int> dragOffset { -1, -1 };
+    browserpanel::TitleBarDrag titleDrag;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ColourPaletteBrowser)

@@ -24,13 +24,8 @@ PresetBrowser::PresetBrowser()
 {
     setSize(500, 400);
 
-    titleLabel.setText("Presets", juce::dontSendNotification);
-    titleLabel.setFont(juce::Font(18.0f));
-    titleLabel.setColour(juce::Label::textColourId, kWhite);
-    titleLabel.setJustificationType(juce::Justification::centredLeft);
-
-    closeButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    closeButton.setColour(juce::TextButton::textColourOffId, kWhite);
+    browserpanel::styleControls(titleLabel, "Presets", closeButton, presetList, nameField, "Preset name...", saveButton,
+                                deleteButton);
     closeButton.onClick = [this] { setVisible(false); };
 
     styleFilterButton(allButton);
@@ -45,14 +40,6 @@ PresetBrowser::PresetBrowser()
     }
 
     presetList.setModel(this);
-    presetList.setRowHeight(22);
-    presetList.setColour(juce::ListBox::backgroundColourId, backgroundColour);
-    presetList.setColour(juce::ListBox::outlineColourId, kOutline);
-
-    nameField.setTextToShowWhenEmpty("Preset name...", juce::Colour(0xFF666688u));
-    nameField.setColour(juce::TextEditor::backgroundColourId, kFieldFill);
-    nameField.setColour(juce::TextEditor::outlineColourId, kOutline);
-    nameField.setColour(juce::TextEditor::textColourId, kWhite);
     nameField.onReturnKey = [this] { savePreset(); };
 
     for (int i = 0; i < numPresetCategories; ++i)
@@ -62,11 +49,7 @@ PresetBrowser::PresetBrowser()
     categoryBox.setColour(juce::ComboBox::outlineColourId, kOutline);
     categoryBox.setColour(juce::ComboBox::textColourId, kWhite);
 
-    saveButton.setColour(juce::TextButton::buttonColourId, kButtonFill);
-    saveButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xFF00C853u));
     saveButton.onClick = [this] { savePreset(); };
-    deleteButton.setColour(juce::TextButton::buttonColourId, kButtonFill);
-    deleteButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xFFFF5252u));
     deleteButton.onClick = [this] { deletePreset(); };
 
     for (juce::Component* c : { (juce::Component*) &titleLabel, (juce::Component*) &closeButton, (juce::Component*) &allButton })
@@ -169,36 +152,15 @@ void PresetBrowser::savePreset()
 {
     if (processor == nullptr)
         return;
-    const auto name = nameField.getText().trim();
+    const auto name = browserpanel::typedName(nameField);
     if (name.isEmpty())
-    {
-        nameField.grabKeyboardFocus();
         return;
-    }
 
-    auto folder = getPresetsFolder();
-    if (!folder.isDirectory())
-        folder.createDirectory();
-    const auto file = fileForTypedName(folder, name, ".veskpreset");
+    const auto file = browserpanel::saveTarget(getPresetsFolder(), name, ".veskpreset", saveStatus);
     if (file == juce::File())
-    {
-        saveStatus.show("Failed!", "Save", 1000);
         return;
-    }
-
-    if (file.exists())
-    {
-        juce::Component::SafePointer<PresetBrowser> safe(this);
-        askOverwrite("Overwrite Preset?", overwriteMessage("preset", name), this, [safe, name, file](bool overwrite)
-        {
-            if (overwrite && safe != nullptr)
-                safe->writePresetFile(name, file);
-        });
-    }
-    else
-    {
-        writePresetFile(name, file);
-    }
+    browserpanel::writeOrAsk(*this, askOverwrite, "Overwrite Preset?", "preset", name, file,
+                             [this, name, file] { writePresetFile(name, file); });
 }
 
 bool PresetBrowser::writePresetFile(const juce::String& name, const juce::File& file)
@@ -238,13 +200,12 @@ void PresetBrowser::deletePreset()
 
 void PresetBrowser::mouseDown(const juce::MouseEvent& e)
 {
-    dragOffset = e.getPosition().y < 40 ? e.getPosition() : juce::Point<int>(-1, -1);
+    titleDrag.mouseDown(e);
 }
 
 void PresetBrowser::mouseDrag(const juce::MouseEvent& e)
 {
-    if (dragOffset.x >= 0)
-        setTopLeftPosition(getX() + e.getPosition().x - dragOffset.x, getY() + e.getPosition().y - dragOffset.y);
+    titleDrag.mouseDrag(*this, e);
 }
 
 void PresetBrowser::paint(juce::Graphics& g)
@@ -256,10 +217,7 @@ void PresetBrowser::resized()
 {
     auto area = getLocalBounds().reduced(10);
     const int w = area.getWidth();
-    closeButton.setBounds(area.getRight() - 24, area.getY(), 24, 24);
-    area.removeFromRight(24);
-    titleLabel.setBounds(area.removeFromTop(24));
-    area.removeFromTop(4);
+    area = browserpanel::layoutTitle(area, titleLabel, closeButton);
 
     auto row = area.removeFromTop(22);
     const int cell = (w - 24) / 13;
@@ -287,10 +245,7 @@ void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int 
     auto* entry = entryForRow(row);
     if (entry == nullptr)
         return;
-    g.fillAll(selected ? juce::Colour(0xFF1565C0u) : juce::Colour(0xFF16213Eu));
-    g.setFont(juce::Font(14.0f));
-    g.setColour(kWhite);
-    g.drawText(entry->name, 8, 0, width - 120, height, juce::Justification::centredLeft, true);
+    browserpanel::paintRow(g, entry->name, width - 120, height, selected);
     if (entry->category.isNotEmpty())
     {
         g.setColour(juce::Colour(0xFF888899u));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "style/BrowserPanel.h"
 #include "style/ButtonStatus.h"
 #include "style/PresetFiles.h"
 
@@ -64,7 +65,7 @@ public:
     ButtonStatus saveStatus { saveButton };
     std::vector<PresetEntry> entries;
     std::vector<int> visibleRows;
-    juce::Point<int> dragOffset { -1, -1 };
+    browserpanel::TitleBarDrag titleDrag;
 
 private:
     void selectVisibleRowNamed(const juce::String& name);

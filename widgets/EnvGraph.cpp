@@ -12,19 +12,12 @@ constexpr float kSustainSeconds = 0.3f;
 
 bool hasUsedSlot(const ModAssignGesture& g, int* firstSource = nullptr)
 {
-    if (g.router == nullptr || g.target < 0)
-        return false;
-    const auto* slots = g.router->getMappings(g.target);
-    if (slots == nullptr)
-        return false;
-    for (int i = 0; i < ModRouter::slotsPerTarget; ++i)
-        if (slots[i].isUsed())
-        {
-            if (firstSource != nullptr)
-                *firstSource = slots[i].getSource();
-            return true;
-        }
-    return false;
+    return g.anyUsedSlot([firstSource](int source)
+    {
+        if (firstSource != nullptr)
+            *firstSource = source;
+        return true;
+    });
 }
 
 juce::String threeDecimals(float v)

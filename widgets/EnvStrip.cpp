@@ -19,16 +19,7 @@ double depthKnobFromNormalised(float v)
 
 bool macroDriven(const KnobController& knob)
 {
-    const auto& g = knob.gesture;
-    if (g.router == nullptr || g.target < 0)
-        return false;
-    const auto* slots = g.router->getMappings(g.target);
-    if (slots == nullptr)
-        return false;
-    for (int i = 0; i < ModRouter::slotsPerTarget; ++i)
-        if (slots[i].isUsed() && slots[i].getSource() == kMacroSource)
-            return true;
-    return false;
+    return knob.gesture.anyUsedSlot([](int source) { return source == kMacroSource; });
 }
 } // namespace
 

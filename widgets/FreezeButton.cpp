@@ -24,16 +24,11 @@ int FreezeButton::playFillHeight() const
 void FreezeButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
     const auto fill = getToggleState() ? juce::Colour(0xFF42A5F5) : juce::Colour(0xFF0A0A1E);
-    if (isTooSmallToUse(getWidth(), getHeight()))
-    {
-        g.setColour(fill);
-        g.fillRect(getLocalBounds());
+    if (flatlook::paintedTooSmall(g, getWidth(), getHeight(), fill))
         return;
-    }
 
     const auto box = flatlook::insetBox(getWidth(), getHeight());
-    g.setColour(flatlook::stateFill(fill, isMouseOver, isButtonDown));
-    g.fillRoundedRectangle(box, 4.0f);
+    flatlook::paintButtonBox(g, box, 4.0f, fill, isMouseOver, isButtonDown, false);
 
     if (const int t = playFillHeight(); t > 0)
     {

@@ -228,24 +228,7 @@ void LoopStrip::rebuildTraceImage(const TraceSource& src, int width, int height)
         for (int k = 0; k < kMagnets; ++k)
         {
             float value = 0.0f, polarity = 0.0f;
-            bool drawn = false;
-            if (src.recording)
-            {
-                drawn = magnetStates[k].exists && (magRecFlags == nullptr || magRecFlags[k].load(relaxed));
-                if (drawn)
-                {
-                    value = recordingY[(size_t) k * kRecordingRing + (size_t) index];
-                    polarity = magnetStates[k].polarity;
-                }
-            }
-            else
-            {
-                const auto& cell = cells[index][k];
-                drawn = cell.exists;
-                value = cell.posY;
-                polarity = cell.polarity;
-            }
-            if (!drawn || !std::isfinite(value))
+            if (!traceSample(src, index, k, true, value, polarity))
             {
                 previousRow[k] = -1;
                 continue;
@@ -260,6 +243,30 @@ void LoopStrip::rebuildTraceImage(const TraceSource& src, int width, int height)
             previousRow[k] = y;
         }
     }
+}
+
+bool LoopStrip::traceSample(const TraceSource& src, int index, int k, bool honourRecordFlags, float& value,
+                            float& polarity) const
+{
+    bool drawn = false;
+    if (src.recording)
+    {
+        drawn = magnetStates[k].exists
+                && (!honourRecordFlags || magRecFlags == nullptr || magRecFlags[k].load(std::memory_order_relaxed));
+        if (drawn)
+        {
+            value = recordingY[(size_t) k * kRecordingRing + (size_t) index];
+            polarity = magnetStates[k].polarity;
+        }
+    }
+    else
+    {
+        const auto& cell = cells[index][k];
+        drawn = cell.exists;
+        value = cell.posY;
+        polarity = cell.polarity;
+    }
+    return drawn && std::isfinite(value);
 }
 
 void LoopStrip::drawTraceLines(juce::Graphics& g, const TraceSource& src, int width, int height) const
@@ -302,24 +309,7 @@ void LoopStrip::drawTraceLines(juce::Graphics& g, const TraceSource& src, int wi
         for (int k = 0; k < kMagnets; ++k)
         {
             float value = 0.0f, polarity = 0.0f;
-            bool drawn = false;
-            if (src.recording)
-            {
-                drawn = magnetStates[k].exists;
-                if (drawn)
-                {
-                    value = recordingY[(size_t) k * kRecordingRing + (size_t) index];
-                    polarity = magnetStates[k].polarity;
-                }
-            }
-            else
-            {
-                const auto& cell = cells[index][k];
-                drawn = cell.exists;
-                value = cell.posY;
-                polarity = cell.polarity;
-            }
-            if (!drawn || !std::isfinite(value))
+            if (!traceSample(src, index, k, false, value, polarity))
             {
                 known[k] = false;
                 continue;

@@ -111,6 +111,11 @@ private:
     // The history index shown in pixel column i, its fade, and whether the
     // column lies inside the recording at all.
     bool columnIndex(const TraceSource& src, int column, int width, int& index, float& fade) const;
+    // Magnet k's height and polarity at history index: false where it has no
+    // trace there (while recording, also where its record flag is off, when
+    // `honourRecordFlags`).
+    bool traceSample(const TraceSource& src, int index, int k, bool honourRecordFlags, float& value,
+                     float& polarity) const;
     void rebuildTraceImage(const TraceSource& src, int width, int height);
     void drawTraceLines(juce::Graphics& g, const TraceSource& src, int width, int height) const;
 

@@ -48,11 +48,7 @@ bool ModAssignGesture::mouseDown(const juce::MouseEvent& e, float value, float c
 
     invert = e.mods.isRightButtonDown() || e.mods.isCtrlDown();
 
-    wasMapped = false;
-    if (const auto* slots = router->getMappings(target))
-        for (int i = 0; i < ModRouter::slotsPerTarget; ++i)
-            if (slots[i].isUsed() && slots[i].getSource() == source)
-                wasMapped = true;
+    wasMapped = anyUsedSlot([this](int s) { return s == source; });
 
     const float width = 2.0f * centreX;
     const float h0 = height > 0.0f ? height : width;
@@ -318,4 +314,17 @@ juce::Point<float> assignPositionModulation(int source, PosModSlot (&slots)[kPos
     slot->endX = endX;
     slot->endY = endY;
     return { startX, startY };
+}
+
+bool ModAssignGesture::anyUsedSlot(const std::function<bool(int source)>& match) const
+{
+    if (router == nullptr || target < 0)
+        return false;
+    const auto* slots = router->getMappings(target);
+    if (slots == nullptr)
+        return false;
+    for (int i = 0; i < ModRouter::slotsPerTarget; ++i)
+        if (slots[i].isUsed() && match(slots[i].getSource()))
+            return true;
+    return false;
 }

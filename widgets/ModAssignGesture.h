@@ -55,6 +55,9 @@ public:
     // as (target, -1, false); false when there was nothing to clear. The
     // right-click clear of every modulatable control goes through here.
     bool clearTargetModulation();
+    // Walks the target's used slots in order until `match` accepts a slot's
+    // source; true then. False without a router or target.
+    bool anyUsedSlot(const std::function<bool(int source)>& match) const;
 
 private:
     bool addMapping(float amount);

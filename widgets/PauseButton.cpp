@@ -7,23 +7,12 @@ PauseButton::PauseButton() : juce::TextButton(juce::String()) {}
 
 void PauseButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
-    const auto fill = juce::Colour(0xFF0A0A1E);
-    if (isTooSmallToUse(getWidth(), getHeight()))
-    {
-        g.setColour(fill);
-        g.fillRect(getLocalBounds());
+    if (flatlook::paintedTooSmall(g, getWidth(), getHeight(), flatlook::defaultFill))
         return;
-    }
 
     const auto box = flatlook::insetBox(getWidth(), getHeight());
     const float side = juce::jmin(box.getWidth(), box.getHeight());
-    g.setColour(flatlook::stateFill(fill, isMouseOver, isButtonDown));
-    g.fillRoundedRectangle(box, 0.08f * side);
-    if (getToggleState())
-    {
-        g.setColour(juce::Colour(0xFF3A3A3A));
-        g.fillRoundedRectangle(box, 0.08f * side);
-    }
+    flatlook::paintButtonBox(g, box, 0.08f * side, flatlook::defaultFill, isMouseOver, isButtonDown, getToggleState());
 
     const float m = 0.35f * side;
     const auto c = box.getCentre();

@@ -14,17 +14,11 @@ void SaveLoadPanel::mouseDown(const juce::MouseEvent& e)
 
 void SaveLoadPanel::paint(juce::Graphics& g)
 {
-    const auto fill = juce::Colour(0xFF0A0A1E);
-    if (isTooSmallToUse(getWidth(), getHeight()))
-    {
-        g.setColour(fill);
-        g.fillRect(getLocalBounds());
+    if (flatlook::paintedTooSmall(g, getWidth(), getHeight(), flatlook::defaultFill))
         return;
-    }
 
     const auto box = flatlook::insetBox(getWidth(), getHeight());
-    g.setColour(fill);
-    g.fillRoundedRectangle(box, 0.08f * box.getHeight());
+    flatlook::paintButtonBox(g, box, 0.08f * box.getHeight(), flatlook::defaultFill, false, false, false);
 
     const float middle = box.getY() + box.getHeight() / 2.0f;
     if (box.getWidth() > 4.0f)

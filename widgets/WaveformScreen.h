@@ -135,6 +135,18 @@ private:
     bool paused() const noexcept { return flag(pausedFlag); }
     float bufferToScreenX(float x, float cx, float zx, float wx) const noexcept;
     juce::Point<float> magnetScreenPosition(int magnet, const MagnetView& v) const noexcept;
+    // A magnet's position, size and polarity in cycle terms as shown (the
+    // snapshot's while paused); seenShape also moves them through the view.
+    struct MagnetShape
+    {
+        float u = 0.0f, size = 0.0f, polarity = 0.0f;
+    };
+    MagnetShape shownShape(int magnet) const noexcept;
+    MagnetShape seenShape(int magnet, const MagnetView& v) const noexcept;
+    // The marker and its copies one cycle either side along the axes that
+    // wrap, rows outermost; returns how many were written.
+    int markerCopies(int magnet, const MagnetView& v, juce::Point<float> marker,
+                     juce::Point<float> (&copies)[9]) const noexcept;
     void takeSnapshot(float cx, float zx, float wx);
     void drawMagnets(juce::Graphics& g, const MagnetView& v, float traceZoomX);
     void drawMagnet(juce::Graphics& g, int i, const MagnetView& v, float traceZoomX);

@@ -39,6 +39,29 @@ juce::Colour polarityColour(float p, juce::Colour low, juce::Colour high)
 }
 } // namespace
 
+WaveformScreen::MagnetShape WaveformScreen::shownShape(int i) const noexcept
+{
+    const auto& m = magnets[i];
+    if (paused() && snapshot.valid && i < kMaxMagnets)
+        return { snapshot.posX[i], snapshot.size[i], snapshot.polarity[i] };
+    return { (float) m.posX, (float) m.size, (float) m.polarity };
+}
+
+WaveformScreen::MagnetShape WaveformScreen::seenShape(int i, const MagnetView& v) const noexcept
+{
+    auto s = shownShape(i);
+    s.u = applyMagCentre(s.u, v.magCentre);
+    if (counts(v.magZoom))
+    {
+        const float k = magZoomFactor(v.magZoom);
+        s.size *= k;
+        s.u = (s.u - 0.5f) * k + 0.5f;
+    }
+    if (counts(v.phase))
+        s.u = wrapUnit(s.u - v.phase);
+    return s;
+}
+
 void WaveformScreen::drawMagnets(juce::Graphics& g, const MagnetView& v, float traceZoomX)
 {
     if (magnets == nullptr)
@@ -54,21 +77,10 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
     const auto b = box();
     const auto marker = magnetScreenPosition(i, v);
     const float mx = marker.x;
-    const bool useSnapshot = paused() && snapshot.valid && i < kMaxMagnets;
 
     // 2. Position and size of the ellipse in cycle terms.
-    float u = useSnapshot ? snapshot.posX[i] : (float) m.posX;
-    float r0 = useSnapshot ? snapshot.size[i] : (float) m.size;
-    const float polarity = useSnapshot ? snapshot.polarity[i] : (float) m.polarity;
-    u = applyMagCentre(u, v.magCentre);
-    if (counts(v.magZoom))
-    {
-        const float k = magZoomFactor(v.magZoom);
-        r0 *= k;
-        u = (u - 0.5f) * k + 0.5f;
-    }
-    if (counts(v.phase))
-        u = wrapUnit(u - v.phase);
+    const auto seen = seenShape(i, v);
+    const float u = seen.u, r0 = seen.size, polarity = seen.polarity;
 
     // 3. The nucleus follows the trace's zoom window.
     const float nx = traceZoomX > kDeadZone ? bufferToScreenX(u, v.centreX, traceZoomX, v.warpX) : mx;
@@ -171,14 +183,30 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
         }
 }
 
+int WaveformScreen::markerCopies(int i, const MagnetView& v, juce::Point<float> marker,
+                                 juce::Point<float> (&copies)[9]) const noexcept
+{
+    const auto& m = magnets[i];
+    const auto b = box();
+    const float A = counts(v.zoomX) ? std::exp2(4.0f * v.zoomX) : 1.0f;
+    const float B = counts(v.zoomY) ? std::pow(10.0f, v.zoomY) : 1.0f;
+    const int horizontal = (m.openLR || v.zoomX <= kDeadZone) ? 3 : 1;
+    const int vertical = m.openDU ? 3 : 1;
+    const float xs[3] = { 0.0f, -b.innerW * A, b.innerW * A };
+    const float ys[3] = { 0.0f, -b.innerH * B, b.innerH * B };
+    int count = 0;
+    for (int vy = 0; vy < vertical; ++vy)
+        for (int hx = 0; hx < horizontal; ++hx)
+            copies[count++] = { marker.x + xs[hx], marker.y + ys[vy] };
+    return count;
+}
+
 int WaveformScreen::hitTestMagnet(juce::Point<float> p) const noexcept
 {
     if (magnets == nullptr || box().empty())
         return -1;
     const auto b = box();
     const auto v = magnetView();
-    const float A = counts(v.zoomX) ? std::exp2(4.0f * v.zoomX) : 1.0f;
-    const float B = counts(v.zoomY) ? std::pow(10.0f, v.zoomY) : 1.0f;
     int best = -1;
     float bestDistance = 0.0f;
     for (int j = 0; j < magnetCount; ++j)
@@ -187,37 +215,24 @@ int WaveformScreen::hitTestMagnet(juce::Point<float> p) const noexcept
         if (!m.exists)
             continue;
         const auto marker = magnetScreenPosition(j, v);
-        const bool useSnapshot = paused() && snapshot.valid && j < kMaxMagnets;
-        float u = useSnapshot ? snapshot.posX[j] : (float) m.posX;
-        float r0 = useSnapshot ? snapshot.size[j] : (float) m.size;
-        u = applyMagCentre(u, v.magCentre);
-        if (counts(v.magZoom))
-        {
-            const float k = magZoomFactor(v.magZoom);
-            r0 *= k;
-            u = (u - 0.5f) * k + 0.5f;
-        }
-        if (counts(v.phase))
-            u = wrapUnit(u - v.phase);
+        const auto seen = seenShape(j, v);
+        const float u = seen.u, r0 = seen.size;
         float rL = marker.x - bufferToScreenX(u - r0, v.centreX, v.zoomX, v.warpX);
         float rR = bufferToScreenX(u + r0, v.centreX, v.zoomX, v.warpX) - marker.x;
         if (rL < 0.0f || rR < 0.0f)
             rL = rR = b.innerW * r0;
         const float reach = std::max({ rL, rR, 12.0f });
-        const int horizontal = (m.openLR || v.zoomX <= kDeadZone) ? 3 : 1;
-        const int vertical = m.openDU ? 3 : 1;
-        const float xs[3] = { 0.0f, -b.innerW * A, b.innerW * A };
-        const float ys[3] = { 0.0f, -b.innerH * B, b.innerH * B };
-        for (int vy = 0; vy < vertical; ++vy)
-            for (int hx = 0; hx < horizontal; ++hx)
+        juce::Point<float> copies[9];
+        const int count = markerCopies(j, v, marker, copies);
+        for (int c = 0; c < count; ++c)
+        {
+            const float d = p.getDistanceFrom(copies[c]);
+            if (d < reach && (best < 0 || d < bestDistance))
             {
-                const float d = p.getDistanceFrom({ marker.x + xs[hx], marker.y + ys[vy] });
-                if (d < reach && (best < 0 || d < bestDistance))
-                {
-                    best = j;
-                    bestDistance = d;
-                }
+                best = j;
+                bestDistance = d;
             }
+        }
     }
     return best;
 }
@@ -229,16 +244,15 @@ int WaveformScreen::hitTestMagnetEdge(juce::Point<float> p) const noexcept
     const auto b = box();
     const auto v = magnetView();
     const float A = counts(v.zoomX) ? std::exp2(4.0f * v.zoomX) : 1.0f;
-    const float B = counts(v.zoomY) ? std::pow(10.0f, v.zoomY) : 1.0f;
     for (int n = magnetCount - 1; n >= 0; --n)
     {
         const auto& m = magnets[n];
         if (!m.exists)
             continue;
         const auto marker = magnetScreenPosition(n, v);
-        const bool useSnapshot = paused() && snapshot.valid && n < kMaxMagnets;
-        float u = useSnapshot ? snapshot.posX[n] : (float) m.posX;
-        const float r0 = useSnapshot ? snapshot.size[n] : (float) m.size;
+        const auto shown = shownShape(n);
+        float u = shown.u;
+        const float r0 = shown.size;
         if (counts(v.phase))
             u = wrapUnit(u - v.phase);
         float rL = marker.x - bufferToScreenX(u - r0, v.centreX, v.zoomX, v.warpX);
@@ -246,17 +260,14 @@ int WaveformScreen::hitTestMagnetEdge(juce::Point<float> p) const noexcept
         if (rL < 0.0f || rR < 0.0f)
             rL = rR = b.innerW * r0 * A;
         const float ring = std::max({ 9.0f, rL, rR });
-        const int horizontal = (m.openLR || v.zoomX <= kDeadZone) ? 3 : 1;
-        const int vertical = m.openDU ? 3 : 1;
-        const float xs[3] = { 0.0f, -b.innerW * A, b.innerW * A };
-        const float ys[3] = { 0.0f, -b.innerH * B, b.innerH * B };
-        for (int vy = 0; vy < vertical; ++vy)
-            for (int hx = 0; hx < horizontal; ++hx)
-            {
-                const float d = p.getDistanceFrom({ marker.x + xs[hx], marker.y + ys[vy] });
-                if (std::abs(d - ring) < 8.0f && d > ring / 2.0f)
-                    return n;
-            }
+        juce::Point<float> copies[9];
+        const int count = markerCopies(n, v, marker, copies);
+        for (int c = 0; c < count; ++c)
+        {
+            const float d = p.getDistanceFrom(copies[c]);
+            if (std::abs(d - ring) < 8.0f && d > ring / 2.0f)
+                return n;
+        }
     }
     return -1;
 }

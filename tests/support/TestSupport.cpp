@@ -57,4 +57,12 @@ std::unique_ptr<VeskProcessor> ProcessorTest::makeProcessor()
 {
     return std::make_unique<VeskProcessor>();
 }
+
+std::unique_ptr<VeskProcessor> ProcessorTest::makePreparedProcessor()
+{
+    auto p = makeProcessor();
+    p->setRateAndBufferSizeDetails(48000.0, 512);
+    p->prepareToPlay(48000.0, 512);
+    return p;
+}
 } // namespace vesk::test

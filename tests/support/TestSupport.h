@@ -36,6 +36,8 @@ protected:
     void TearDown() override;
 
     std::unique_ptr<VeskProcessor> makeProcessor();
+    // One made and prepared at 48 kHz with 512-sample blocks, as a host would.
+    std::unique_ptr<VeskProcessor> makePreparedProcessor();
 
     std::unique_ptr<TempHome> home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;

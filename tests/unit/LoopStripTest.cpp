@@ -24,9 +24,7 @@ protected:
     void SetUp() override
     {
         ProcessorTest::SetUp();
-        processor = makeProcessor();
-        processor->setRateAndBufferSizeDetails(48000.0, 512);
-        processor->prepareToPlay(48000.0, 512);
+        processor = makePreparedProcessor();
         strip = std::make_unique<LoopStrip>();
         strip->setSize(400, 60);
         strip->warpPointer = [this](juce::Point<float> to) { warps.add(to); };

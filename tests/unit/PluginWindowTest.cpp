@@ -1,4 +1,5 @@
 #include "support/InterfaceFixture.h"
+#include "support/ParameterTreeHost.h"
 #include "tests/support/ControlTestSupport.h"
 #include "widgets/PluginWindow.h"
 
@@ -8,27 +9,6 @@ using vesk::test::ControlTest;
 
 namespace
 {
-// The smallest processor an editor can be built on.
-struct StubProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "stub"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
-
 struct StubEditor : juce::AudioProcessorEditor
 {
     explicit StubEditor(juce::AudioProcessor& p) : juce::AudioProcessorEditor(p) {}
@@ -40,7 +20,7 @@ protected:
     void SetUp() override
     {
         ControlTest::SetUp();
-        processor = std::make_unique<StubProcessor>();
+        processor = std::make_unique<ParameterTreeHost>();
         editor = std::make_unique<StubEditor>(*processor);
         editor->setSize(800, 600);
     }
@@ -58,7 +38,7 @@ protected:
         vesk::test::MouseDriver(corner).dragBy({ 8.0f, 8.0f }, static_cast<float>(dx), static_cast<float>(dy), 1);
     }
 
-    std::unique_ptr<StubProcessor> processor;
+    std::unique_ptr<ParameterTreeHost> processor;
     std::unique_ptr<StubEditor> editor;
 };
 
