@@ -1,7 +1,7 @@
 #include "widgets/ModArrowButton.h"
 
 #include "style/UiColours.h"
-#include "widgets/ColourPicker.h"
+#include "widgets/ColourChoice.h"
 #include "widgets/InfoButton.h"
 
 ModArrowButton::ModArrowButton(juce::Colour colour)
@@ -72,23 +72,16 @@ void ModArrowButton::mouseDown(const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
     {
-        auto* parent = getTopLevelComponent();
-        const auto area = getScreenBounds();
-        juce::Component::SafePointer<ModArrowButton> safe(this);
-        const auto individual = [safe](juce::Colour c) {
-            if (safe != nullptr)
-                safe->applyIndividualColour(c);
-        };
-        if (colourGroup.isNotEmpty() && onGroupColour)
-            ColourPicker::showGroupPanel(
-                parent, area, arrowColour, "Group", "Individual",
-                [safe](juce::Colour c) {
-                    if (safe != nullptr && safe->onGroupColour)
-                        safe->onGroupColour(c);
-                },
-                individual);
-        else
-            ColourPicker::show(parent, area, arrowColour, individual);
+        colourchoice::open(
+            *this, arrowColour, colourGroup.isNotEmpty() && onGroupColour,
+            [](juce::Component& widget, juce::Colour c) {
+                auto& arrow = static_cast<ModArrowButton&>(widget);
+                if (arrow.onGroupColour)
+                    arrow.onGroupColour(c);
+            },
+            [](juce::Component& widget, juce::Colour c) {
+                static_cast<ModArrowButton&>(widget).applyIndividualColour(c);
+            });
         return;
     }
 
