@@ -17,11 +17,11 @@ OscilloscopeDisplay::~OscilloscopeDisplay()
 
 void OscilloscopeDisplay::timerCallback()
 {
-    capture();
-    repaint();
+    if (capture())
+        repaint();
 }
 
-void OscilloscopeDisplay::capture()
+bool OscilloscopeDisplay::capture()
 {
     // The ring is read while the audio thread writes it; a copy may mix two
     // blocks, which a display can live with.
@@ -36,7 +36,7 @@ void OscilloscopeDisplay::capture()
         peak = std::max(peak, std::abs(ordered[i]));
     }
     if (peak < 0.001f)
-        return;
+        return false;
 
     const float level = 0.1f * peak;
     int start = 0;
@@ -71,6 +71,7 @@ void OscilloscopeDisplay::capture()
             v = ordered[n];
         trace.set(j, v);
     }
+    return true;
 }
 
 void OscilloscopeDisplay::paint(juce::Graphics& g)

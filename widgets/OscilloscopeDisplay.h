@@ -17,8 +17,9 @@ public:
     ~OscilloscopeDisplay() override;
 
     // One capture of the ring into `trace` (what every tick does before it
-    // repaints). A silent ring leaves the trace as it was.
-    void capture();
+    // repaints). A silent ring leaves the trace as it was and returns false,
+    // so a quiet instrument costs no repaints.
+    bool capture();
 
     void paint(juce::Graphics& g) override;
 
