@@ -21,21 +21,9 @@ struct BindingContext
 void bindKnobToParameter(const BindingContext& context, KnobController& knob, const char* parameterId,
                          int colourIndex);
 
-// Router target of a parameter the registry has no record for, from the fixed
-// fallback table; -1 when the ID is not in it (exact, case-sensitive).
-int lookupParamTarget(const char* parameterId) noexcept;
-
-struct ParamTargetRow
-{
-    const char* parameterId;
-    int target;
-};
-extern const ParamTargetRow paramTargetTable[];
-extern const int numParamTargetRows;
-
 // The router target a knob bound to `parameterId` gets: the registry record's
-// target (the fixed number from the target table while the processor has not
-// been prepared yet), else the fallback table's, else -1.
+// target, else (while the processor has not been prepared yet, or for an ID
+// the registry does not find) the modulation target table's, else -1.
 class VeskProcessor;
 int knobTargetFor(VeskProcessor& processor, const char* parameterId) noexcept;
 

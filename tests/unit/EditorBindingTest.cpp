@@ -230,33 +230,33 @@ TEST_F(EditorBindingTest, KnobsWithoutAModulationTargetTakeNone)
         EXPECT_EQ(knob->gesture.target, -1);
 }
 
-TEST(ParamTargetLookup, FindsExactIdsOnly)
+TEST_F(EditorBindingTest, KnobTargetsFindExactIdsOnly)
 {
     const std::pair<const char*, int> cases[] = {
-        { "reverbPreDelay", 70 }, { "pitch", 0 },    { "octaveShift", 72 }, { "stepSeq7Depth", 127 },
-        { "magForce0", -1 },      { "Pitch", -1 },   { "pitc", -1 },        { "pitchX", -1 },
-        { "", -1 },               { nullptr, -1 },
+        { "reverbPreDelay", 70 }, { "pitch", 0 },    { "octaveShift", 71 }, { "magForce0", 256 },
+        { "Pitch", -1 },          { "pitc", -1 },    { "pitchX", -1 },      { "", -1 },
+        { nullptr, -1 },
     };
     for (const auto& [id, target] : cases)
-        EXPECT_EQ(lookupParamTarget(id), target) << (id != nullptr ? id : "null");
+        EXPECT_EQ(knobTargetFor(proc(), id), target) << (id != nullptr ? id : "null");
 }
 
-// The fallback table numbers its rows after "reverbPreDelay" one higher than
-// the processor does; a knob must get the number the audio side reads.
-TEST_F(EditorBindingTest, AKnobGetsTheTargetTheAudioSideReadsEvenWhereTheFallbackTableDiffers)
+// A knob must get the number the audio side reads, before and after the
+// registry has numbered its records.
+TEST_F(EditorBindingTest, AKnobGetsTheTargetTheAudioSideReads)
 {
-    EXPECT_EQ(lookupParamTarget("octaveShift"), 72);
-    EXPECT_EQ(vesk::modtargets::targetForId("octaveShift"), 71);
-    for (int r = 0; r < numParamTargetRows; ++r)
+    for (int t = 0; t < vesk::modtargets::numTargets; ++t)
     {
-        const auto& row = paramTargetTable[r];
-        EXPECT_NE(row.target, 71) << row.parameterId;
-        const int fixed = vesk::modtargets::targetForId(row.parameterId);
-        EXPECT_EQ(knobTargetFor(proc(), row.parameterId), fixed >= 0 ? fixed : row.target) << row.parameterId;
-        if (row.target <= 70 && fixed >= 0)
-        {
-            EXPECT_EQ(fixed, row.target) << row.parameterId;
-        }
+        const char* id = vesk::modtargets::idForTarget(t);
+        ASSERT_NE(id, nullptr) << t;
+        EXPECT_EQ(knobTargetFor(proc(), id), t) << id;
+    }
+    proc().prepareToPlay(sampleRate, blockSize);
+    for (int t = 0; t < vesk::modtargets::numTargets; ++t)
+    {
+        const char* id = vesk::modtargets::idForTarget(t);
+        if (const auto* record = proc().paramRegistry.findByName(id))
+            EXPECT_EQ(knobTargetFor(proc(), id), record->targetIndex) << id;
     }
 }
 
