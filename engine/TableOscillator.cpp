@@ -151,10 +151,8 @@ __attribute__((always_inline)) inline float TableOscillator::readTable(double f)
     return cycle[k] + (cycle[k + 1] - cycle[k]) * static_cast<float>(t - k);
 }
 
-float TableOscillator::nextSample()
+void TableOscillator::refreshIncrement() noexcept
 {
-    syncWaveform();
-
     // frequency and sampleRate are open fields: the division is redone only
     // when one of them has changed.
     if (frequency != incrementFrequency || sampleRate != incrementRate)
@@ -165,6 +163,13 @@ float TableOscillator::nextSample()
         if (!std::isfinite(increment))
             increment = 0.0;
     }
+}
+
+float TableOscillator::nextSample()
+{
+    syncWaveform();
+
+    refreshIncrement();
 
     phase += increment;
     if (phase >= 1.0)
@@ -274,14 +279,7 @@ bool TableOscillator::renderSteady(float* out, int n, float* phases, int phaseLi
         return false;
 
     syncWaveform();
-    if (frequency != incrementFrequency || sampleRate != incrementRate)
-    {
-        incrementFrequency = frequency;
-        incrementRate = sampleRate;
-        increment = static_cast<double>(frequency) / sampleRate;
-        if (!std::isfinite(increment))
-            increment = 0.0;
-    }
+    refreshIncrement();
     if (phaseParam != nullptr)
     {
         phaseParam->countIdleReads(n);

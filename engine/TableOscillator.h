@@ -103,6 +103,7 @@ public:
     double phase = 0.0; // cycle phase in [0, 1)
 
 private:
+    void refreshIncrement() noexcept;
     void applyPostedWaveform();
     float readBuffer(double f) const;
     float readTable(double f) const;

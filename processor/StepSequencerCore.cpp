@@ -77,7 +77,9 @@ void StepSequencerCore::processSample(juce::MidiBuffer& midi, int sampleIndex)
 
     const int stepLen = stepLengthSamples();
     const int step = currentStep.load(std::memory_order_relaxed);
-    const auto& pattern = playPatterns[activePattern.load(std::memory_order_acquire)];
+    if ((waitingPattern.load(std::memory_order_relaxed) & kFreshPattern) != 0)
+        playingPattern = waitingPattern.exchange(playingPattern, std::memory_order_acq_rel) & ~kFreshPattern;
+    const auto& pattern = playPatterns[playingPattern];
 
     if (sampleCounter == 0)
     {
@@ -165,11 +167,11 @@ void StepSequencerCore::setPlaying(bool shouldPlay)
 
 void StepSequencerCore::commitPattern()
 {
-    const int next = 1 - activePattern.load(std::memory_order_relaxed);
-    auto& target = playPatterns[next];
+    auto& target = playPatterns[fillingPattern];
     target.count = std::clamp(noteCount, 0, kMaxNotes);
     std::copy(notes, notes + target.count, target.notes);
-    activePattern.store(next, std::memory_order_release);
+    fillingPattern = waitingPattern.exchange(fillingPattern | kFreshPattern, std::memory_order_acq_rel)
+                     & ~kFreshPattern;
 }
 
 bool StepSequencerCore::recallSlot(int slot)

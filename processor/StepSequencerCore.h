@@ -93,15 +93,20 @@ public:
     SeqPatternSlot slots[kNumSlots];
 
 private:
-    // The pattern the clock plays: two copies, the message thread fills the
-    // one not in use and flips the index.
+    // The pattern the clock plays, as a triple buffer: the clock owns one
+    // copy, the message thread fills another and swaps it with the waiting
+    // one, so any number of edits before the clock looks never writes into
+    // the copy it reads.
     struct PlayPattern
     {
         SeqNote notes[kMaxNotes];
         int count = 0;
     };
-    PlayPattern playPatterns[2];
-    std::atomic<int> activePattern { 0 };
+    static constexpr int kFreshPattern = 4;
+    PlayPattern playPatterns[3];
+    int playingPattern = 0;                  // audio thread's copy
+    int fillingPattern = 2;                  // message thread's copy
+    std::atomic<int> waitingPattern { 1 };   // index, | kFreshPattern when not yet taken
     int soundingCount = 0;
 
     void releaseAll(juce::MidiBuffer& midi, int sampleIndex);

@@ -3,7 +3,10 @@
 #include "processor/StepSequencerCore.h"
 #include "widgets/StepSequencer.h"
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -273,4 +276,47 @@ TEST_F(StepSequencerCoreTest, TheComponentRecallsIntoTheCoreItIsGiven)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].sample, 4 * core->stepLengthSamples());
     EXPECT_EQ(events[0].note, 62);
+}
+
+TEST_F(StepSequencerCoreTest, EditsFasterThanTheClockNeverTearThePatternItPlays)
+{
+    // Two patterns of the same shape on disjoint notes: every step start that
+    // plays anything must play all of one pattern's notes for that step, however
+    // many edits land between two looks of the clock.
+    auto s = make();
+    s->setSampleRate(100.0);
+    s->setBpm(300.0f); // five samples a step: the clock reads the pattern often
+    const auto fill = [&s](int base) {
+        s->noteCount = StepSequencerCore::kMaxNotes;
+        for (int i = 0; i < StepSequencerCore::kMaxNotes; ++i)
+            s->notes[i] = { base + i % 64, (i / 64) * 8, 1 };
+    };
+    fill(0);
+    s->commitPattern();
+    s->setPlaying(true);
+
+    std::atomic<bool> done { false };
+    std::thread editor([&] {
+        for (int k = 0; !done.load(); ++k)
+        {
+            fill(k % 3 == 0 ? 64 : 0);
+            s->commitPattern();
+        }
+    });
+    const auto events = run(*s, 400 * 512);
+    done.store(true);
+    editor.join();
+
+    std::map<int, std::vector<int>> onsAt;
+    for (auto e : events)
+        if (e.on)
+            onsAt[e.sample].push_back(e.note);
+    ASSERT_FALSE(onsAt.empty());
+    for (const auto& [sample, ons] : onsAt)
+    {
+        ASSERT_EQ(ons.size(), 64u) << "at sample " << sample;
+        const bool low = ons.front() < 64;
+        for (int n : ons)
+            ASSERT_EQ(n < 64, low) << "mixed patterns at sample " << sample;
+    }
 }
