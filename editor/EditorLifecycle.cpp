@@ -60,6 +60,11 @@ VeskEditor::VeskEditor(VeskProcessor& p)
     applyHelpTexts();
     applyStartVisibility();
     buildInfoMode();
+    wireModules();
+    wireMagnets();
+    wireModulation();
+    wireStrips();
+    wireEffects();
 
     // The first tick rebuilds the modules from the stored order.
     processor.stateRestored.exchange(true);

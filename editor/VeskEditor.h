@@ -297,5 +297,52 @@ private:
     void rebuildModulesFromProcessor() {}
     void mirrorProcessorState() {}
 
+    // ==== Module grid layout, spawning, indexed modules, removal and reordering
+    //      (EditorGrid*.cpp, EditorModules*.cpp)
+public:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireModules();
+
+    // ==== end of section
+
+    // ==== Knob re-sync, full control re-sync, restore from the state, per-tick mirroring
+    //      (EditorResync*.cpp, EditorRestore*.cpp, EditorTick*.cpp)
+public:
+
+    // ==== end of section
+
+    // ==== Magnets: selection, group edits, control wiring, macro write-back, options and FX menus
+    //      (EditorMagnets*.cpp)
+public:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireMagnets();
+
+    // ==== end of section
+
+    // ==== Modulation: assignment protocol, source wiring, arcs; main, oscillator, unison and mono wiring
+    //      (EditorModulation*.cpp, EditorMainWiring*.cpp)
+public:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireModulation();
+
+    // ==== end of section
+
+    // ==== Strip wiring: LFO, envelope, extra oscillator, waveform, follower, step sequencer
+    //      (EditorStripWiring*.cpp)
+public:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireStrips();
+
+    // ==== end of section
+
+    // ==== Effects, Settings and preset callbacks, colour picker wiring
+    //      (EditorEffects*.cpp, EditorSettings*.cpp, EditorColours*.cpp)
+public:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireEffects();
+
+    // ==== end of section
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeskEditor)
 };

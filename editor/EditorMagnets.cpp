@@ -1,0 +1,5 @@
+#include "editor/VeskEditor.h"
+
+void VeskEditor::wireMagnets()
+{
+}
