@@ -17,6 +17,16 @@ public:
         startTimer(milliseconds);
     }
 
+    // The moment is a timer; these let a caller see it and end it early
+    // (a test checks the duration without waiting on the wall clock).
+    bool isPending() const noexcept { return isTimerRunning(); }
+    int pendingMilliseconds() const noexcept { return isTimerRunning() ? getTimerInterval() : 0; }
+    void endNow()
+    {
+        if (isTimerRunning())
+            timerCallback();
+    }
+
 private:
     void timerCallback() override
     {

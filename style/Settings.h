@@ -59,6 +59,10 @@ public:
     static const char* const vowelSetLabels[7];
     static constexpr int voiceLimitSteps[5] = { 12, 24, 36, 48, 64 };
 
+    // The status texts that replace three buttons' texts for a moment.
+    ButtonStatus loadInitStatus { loadInitButton }, loadDefaultStatus { loadDefaultButton },
+        saveDefaultStatus { saveDefaultButton };
+
 private:
     struct OptionButton
     {
@@ -87,8 +91,6 @@ private:
     // the template it came from.
     juce::Component::SafePointer<juce::Component> openPopup, openPicker;
     juce::Component::SafePointer<Settings> origin;
-    ButtonStatus loadInitStatus { loadInitButton }, loadDefaultStatus { loadDefaultButton },
-        saveDefaultStatus { saveDefaultButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Settings)
 };

@@ -422,10 +422,13 @@ TEST_F(PresetBrowserTest, SavedShowsForOneSecond)
     browser->open(*processor, editorStandIn);
     save("Brief");
     EXPECT_EQ(browser->saveButton.getButtonText(), "Saved!");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(700);
-    EXPECT_EQ(browser->saveButton.getButtonText(), "Saved!");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    // The moment is a timer: its length is checked, not waited for.
+    ASSERT_TRUE(browser->saveStatus.isPending());
+    EXPECT_EQ(browser->saveStatus.pendingMilliseconds(), 1000);
+    browser->saveStatus.endNow();
     EXPECT_EQ(browser->saveButton.getButtonText(), "Save");
+    EXPECT_FALSE(browser->saveStatus.isPending());
+    // Closed within the moment: nothing pending touches the gone button.
     save("Gone");
     browser.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1100);

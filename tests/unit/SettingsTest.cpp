@@ -342,9 +342,11 @@ TEST_F(SettingsTest, StatusTextsLastTheirMomentAndOnlyWhileThePanelLives)
     panel.loadInitButton.onClick();
     panel.saveDefaultButton.onClick();
     EXPECT_EQ(panel.loadInitButton.getButtonText(), "Reset!");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
-    EXPECT_EQ(panel.loadInitButton.getButtonText(), "Reset!");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
+    // The moments are timers: their lengths are checked, not waited for.
+    EXPECT_EQ(panel.loadInitStatus.pendingMilliseconds(), 800);
+    EXPECT_EQ(panel.saveDefaultStatus.pendingMilliseconds(), 800);
+    panel.loadInitStatus.endNow();
+    panel.saveDefaultStatus.endNow();
     EXPECT_EQ(panel.loadInitButton.getButtonText(), "Load Init");
     EXPECT_EQ(panel.saveDefaultButton.getButtonText(), "Save as Default");
 
