@@ -174,8 +174,11 @@ void VeskEditor::mouseDrag(const juce::MouseEvent& e)
         g.setColour(colour.brighter(0.3f));
         g.drawRoundedRectangle(r, 4.0f, 1.5f);
     }
-    startDragging(juce::var("spawn:" + juce::String(j)), source, juce::ScaledImage(image, 1.0), false, nullptr,
-                  &e.source);
+    const juce::var description("spawn:" + juce::String(j));
+    if (startModuleDrag)
+        startModuleDrag(description, source, image, e.source);
+    else
+        startDragging(description, source, juce::ScaledImage(image, 1.0), false, nullptr, &e.source);
     dragInProgress = false;
 }
 

@@ -403,6 +403,11 @@ public:
     uint8_t unisonShown = 0, magAbsoluteShown = 0;
     std::unique_ptr<OscilloscopeWindow> oscilloscopeWindow;
 
+    // Starts a module drag; tests take it instead of the framework's drag.
+    std::function<void(const juce::var& description, juce::Component* source, const juce::Image& image,
+                       const juce::MouseInputSource& input)>
+        startModuleDrag;
+
     // stand-ins until the resync and modulation concerns land
     void setParameterToPlainValue(const juce::String& parameterId, float plainValue);
     void refreshAllModArcs();
