@@ -325,3 +325,22 @@ TEST_F(EditorModulesTest, ASpawnedEnvelopesAttackKnobStandsWhereItsParameterIs)
     const auto range = proc().parameters.getParameterRange("attack3");
     EXPECT_NEAR(e->envStrips[0]->attackKnob.getValue(), range.convertTo0to1(plain("attack3")), 1.0e-6);
 }
+
+TEST_F(EditorModulesTest, ASpawnedChorusRunsInTheAudioBlockAndARemovedOneStops)
+{
+    auto e = open();
+    const auto& engine = proc().effectsChain.chorus.engine;
+    setPlain("chorusAmt", 0.8f);
+    runBlocks(2, { 60 });
+    ASSERT_EQ(engine.writePos, 0) << "no chorus before it is spawned";
+
+    e->spawnChorus();
+    runBlocks(2);
+    const int afterSpawn = engine.writePos;
+    EXPECT_NE(afterSpawn, 0) << "enabled but never run";
+
+    e->despawnChorus();
+    setPlain("chorusAmt", 0.8f);
+    runBlocks(2);
+    EXPECT_EQ(engine.writePos, afterSpawn);
+}
