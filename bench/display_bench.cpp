@@ -35,7 +35,7 @@ void BM_DisplayCaptureBlock(benchmark::State& state)
     }
     p->prepareToPlay(48000.0, 512);
     p->fullVoiceDisplay.store(mode >= 2);
-    p->waveFollowerCount.store(mode >= 1 ? 1 : 0);
+    p->waveFollowerMask.store(mode >= 1 ? 1u : 0u);
 
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;

@@ -20,6 +20,7 @@
 #include "widgets/LoopStrip.h"
 #include "widgets/MagnetNumberButton.h"
 #include "widgets/MagnetParamKnob.h"
+#include "widgets/OscilloscopeWindow.h"
 #include "widgets/ModArrowButton.h"
 #include "widgets/PauseButton.h"
 #include "widgets/PluginWindow.h"
@@ -302,6 +303,133 @@ private:
 public:
     // Connects this concern's callbacks; the constructor calls it once.
     void wireModules();
+
+    // One control of a module as the layout places it: from the module's
+    // first column plus `column`, over `span` cells, or in a part of the cell
+    // (the recorder's small buttons).
+    enum class CellPart : uint8_t { whole, topHalf, bottomHalf, topLeft, topRight, bottomLeft, bottomRight };
+    struct ModulePart
+    {
+        juce::Component* component = nullptr;
+        int column = 0;
+        int span = 1;
+        CellPart part = CellPart::whole;
+        bool inDropSpan = true; // counts for the drop geometry's right edge
+    };
+    static constexpr int maxModuleParts = 8;
+    // The placed controls of module `code` (instance `index`), in placement
+    // order; returns how many. Unknown codes and instances have none.
+    int moduleParts(char code, int index, ModulePart (&parts)[maxModuleParts]) noexcept;
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    int moduleIndexAt(juce::Component* c) noexcept;
+    void moveSpawnedModule(int from, int to);
+
+    void showModuleMenu();
+    void handleModuleMenuResult(int id);
+    // The "+" menu as it would be shown now (tests read it).
+    juce::PopupMenu buildModuleMenu();
+
+    void spawnChorus();
+    void spawnSaturator();
+    void spawnDelay();
+    void spawnReverb();
+    void spawnExtraFilter();
+    void spawnMainVol();
+    void spawnActionFormula();
+    void spawnRecorder();
+    void spawnMacro();
+    void spawnMono();
+    void spawnMagAbsolute();
+    void spawnMagZoom();
+    void spawnMacroMacro();
+    void spawnHardWall();
+    void spawnNormalize();
+    void spawnUnison();
+    void spawnSettingsButton();
+    void spawnSaveLoadPanel();
+    void spawnCpuMeter();
+    void spawnOscilloscope();
+    void spawnFreeze();
+    void despawnChorus();
+    void despawnSaturator();
+    void despawnDelay();
+    void despawnReverb();
+    void despawnExtraFilter();
+    void despawnMainVol();
+    void despawnActionFormula();
+    void despawnRecorder();
+    void despawnMacro();
+    void despawnMono();
+    void despawnMagAbsolute();
+    void despawnMagZoom();
+    void despawnMacroMacro();
+    void despawnHardWall();
+    void despawnNormalize();
+    void despawnUnison();
+    void despawnSettingsButton();
+    void despawnSaveLoadPanel();
+    void despawnCpuMeter();
+    void despawnOscilloscope();
+    void despawnFreeze();
+
+    void spawnLfo(int n);
+    void spawnEnv(int n);
+    void spawnWaveFollower(int n);
+    void spawnExtraOsc(int n);
+    void spawnStepSeq(int n);
+    void despawnLfo(int n);
+    void despawnEnv(int n);
+    void despawnWaveFollower(int n);
+    void despawnExtraOsc(int n);
+    void despawnStepSeq(int n);
+    void spawnSource();
+    void despawnSource(int device);
+    void spawnMotionLane();
+    void despawnMotionLane();
+
+    // Whether a single kind is shown; false for other codes.
+    bool isSingleModuleShown(char code) const noexcept;
+
+    // Spawned instances of the kinds the editor lists, in spawn order (LFO,
+    // envelope lists are declared with their strips above).
+    int spawnedWaveFollowers[3] = {};
+    int spawnedWaveFollowerCount = 0;
+    int spawnedExtraOscs[5] = {};
+    int spawnedExtraOscCount = 0;
+    int spawnedStepSeqs[8] = {};
+    int spawnedStepSeqCount = 0;
+    uint8_t unisonShown = 0, magAbsoluteShown = 0;
+    std::unique_ptr<OscilloscopeWindow> oscilloscopeWindow;
+
+    // Starts a module drag; tests take it instead of the framework's drag.
+    std::function<void(const juce::var& description, juce::Component* source, const juce::Image& image,
+                       const juce::MouseInputSource& input)>
+        startModuleDrag;
+
+    // stand-ins until the resync and modulation concerns land
+    void setParameterToPlainValue(const juce::String& parameterId, float plainValue);
+    void refreshAllModArcs();
+
+private:
+    // Module order entries: append (at most the order's capacity) and
+    // removal of the last entry of `code` (and `index`, when 0 or more).
+    void appendModule(char code, int index);
+    void removeModule(char code, int index);
+    void pushEffectOrder();
+    void showModuleParts(char code, int index, bool visible);
+    uint8_t* singleShownFlag(char code) noexcept;
+    void spawnSingle(char code);
+    void despawnSingle(char code);
+    void refreshKnobsFromBindings(char code);
+    void persistLayout();
+    void placeFixedArea();
+    void placeModules(int rows);
+    void updateDropRows(int rows);
+    void applyCaptionHeights();
+    void despawnIndexed(char code, int n);
+public:
 
     // ==== end of section
 

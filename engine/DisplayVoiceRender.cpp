@@ -306,11 +306,11 @@ void SynthVoice::runFullVoiceCapture()
             variation += std::abs(captureBuffer[k] - captureBuffer[k - 1]);
         if (cycleVariationOut != nullptr)
             *cycleVariationOut = variation;
-        if (waveFollowers != nullptr && waveFollowerCount != nullptr)
+        if (waveFollowers != nullptr && waveFollowerMask != nullptr)
         {
-            const int count = std::clamp((int) waveFollowerCount->load(std::memory_order_relaxed), 0, kNumWaveFollowers);
-            for (int k = 0; k < count; ++k)
-                if (waveFollowers[k] != nullptr)
+            const uint32_t active = waveFollowerMask->load(std::memory_order_relaxed);
+            for (int k = 0; k < kNumWaveFollowers; ++k)
+                if ((active & (1u << k)) != 0 && waveFollowers[k] != nullptr)
                     followWave(*waveFollowers[k], captureBuffer, n);
         }
     }

@@ -138,7 +138,8 @@ public:
     std::unique_ptr<PreFilter> extraPreFilters[2];
     const std::atomic<bool>* clusterModeSwitch = nullptr;
     WaveFollower** waveFollowers = nullptr;
-    const std::atomic<int32_t>* waveFollowerCount = nullptr;
+    // Bit k: follower k is shown and follows the captured cycle.
+    const std::atomic<uint32_t>* waveFollowerMask = nullptr;
     float* cycleVariationOut = nullptr;
     std::atomic<bool>* captureRequest = nullptr;
     double displaySampleRate = 44100.0;

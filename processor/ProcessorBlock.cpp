@@ -467,7 +467,7 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         displayBuffers[4].push(buffer.getReadPointer(0), n);
 
         // 17. Fresh captures for the wave followers, even without an editor.
-        if (waveFollowerCount.load(std::memory_order_relaxed) > 0 && !editorOpen.load(std::memory_order_relaxed))
+        if (waveFollowerMask.load(std::memory_order_relaxed) != 0 && !editorOpen.load(std::memory_order_relaxed))
             captureRequested.store(true, std::memory_order_relaxed);
 
         // 18. Display voice.

@@ -233,7 +233,7 @@ void VeskProcessor::bindVoice(SynthVoice& v, double sampleRate)
         v.captureRequest = &captureRequested;
         v.fullVoiceSwitch = &fullVoiceDisplay;
         v.waveFollowers = waveFollowerPtrs;
-        v.waveFollowerCount = &waveFollowerCount;
+        v.waveFollowerMask = &waveFollowerMask;
         v.cycleVariationOut = &displayCycleVariation;
     }
 

@@ -85,12 +85,15 @@ bool valueFromMessage(int32_t type, const juce::MidiMessage& m, float& value) no
 void VeskProcessor::processWaveFollowers(int numSamples)
 {
     const int n = juce::jlimit(0, ModRouter::bufferSize, numSamples);
-    // The editor writes the count on its own thread; never trust it as a bound.
-    const int count = juce::jlimit(0, kNumWaveFollowers, (int) waveFollowerCount.load(std::memory_order_relaxed));
+    // The editor writes the mask on its own thread; bits beyond the
+    // followers name nothing.
+    const uint32_t active = waveFollowerMask.load(std::memory_order_relaxed);
     const float sampleRate = (float) currentSampleRate;
 
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < kNumWaveFollowers; ++k)
     {
+        if ((active & (1u << k)) == 0)
+            continue;
         WaveFollower& wf = waveFollowers[k];
         const float smooth = blockValueOr(paramRegistry, kWfSmoothIds[k], 0.0f);
         float c = 1.0f - smooth;

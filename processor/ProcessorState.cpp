@@ -294,7 +294,14 @@ void VeskProcessor::writeLooper(juce::ValueTree& tree)
 
 juce::ValueTree VeskProcessor::getFullState()
 {
-    auto tree = parameters.copyState();
+    juce::ValueTree tree;
+    juce::String savedOrder, savedExtraIdx;
+    {
+        const juce::ScopedLock orderLock(moduleOrderLock);
+        tree = parameters.copyState();
+        savedOrder = procOrder;
+        savedExtraIdx = procExtraIdx;
+    }
 
     for (int i = 0; i < kNumMagnets; ++i)
     {
@@ -331,9 +338,9 @@ juce::ValueTree VeskProcessor::getFullState()
 
     clearAbsentMagnets(tree);
 
-    logState("getFullState: spawnOrder=" + procOrder + " spawnExtraIdx=" + procExtraIdx);
-    tree.setProperty("spawnOrder", procOrder, nullptr);
-    tree.setProperty("spawnExtraIdx", procExtraIdx, nullptr);
+    logState("getFullState: spawnOrder=" + savedOrder + " spawnExtraIdx=" + savedExtraIdx);
+    tree.setProperty("spawnOrder", savedOrder, nullptr);
+    tree.setProperty("spawnExtraIdx", savedExtraIdx, nullptr);
 
     tree.setProperty("looperStripZoom", static_cast<double>(looperStripZoom), nullptr);
     tree.setProperty("looperStripZoomCenter", static_cast<double>(looperStripZoomCenter), nullptr);
@@ -487,7 +494,10 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
         if (child.hasType(kParam))
             present.insert(child.getProperty(kId).toString());
 
-    parameters.replaceState(tree);
+    {
+        const juce::ScopedLock orderLock(moduleOrderLock);
+        parameters.replaceState(tree);
+    }
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
             if (present.count(ranged->getParameterID()) == 0)
@@ -526,8 +536,11 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
     logState("restoreFullState: spawnOrder=" + orderStr + " spawnExtraIdx=" + extraStr);
     if (orderStr.isNotEmpty())
         setModuleOrder(orderStr, extraStr);
-    parameters.state.setProperty("spawnOrder", procOrder, nullptr);
-    parameters.state.setProperty("spawnExtraIdx", procExtraIdx, nullptr);
+    {
+        const juce::ScopedLock orderLock(moduleOrderLock);
+        parameters.state.setProperty("spawnOrder", procOrder, nullptr);
+        parameters.state.setProperty("spawnExtraIdx", procExtraIdx, nullptr);
+    }
 
     looperStripZoom = readFloat(tree, "looperStripZoom", 1.0f);
     looperStripZoomCenter = readFloat(tree, "looperStripZoomCenter", 0.5f);
@@ -697,6 +710,7 @@ void VeskProcessor::sanitiseParameterValues(juce::ValueTree& tree)
 //==============================================================================
 void VeskProcessor::setModuleOrder(const juce::String& order, const juce::String& extraIndices)
 {
+    const juce::ScopedLock orderLock(moduleOrderLock);
     procOrder = order;
     procExtraIdx = extraIndices;
     const auto codes = juce::StringArray::fromTokens(order, ",", "");
@@ -715,14 +729,15 @@ void VeskProcessor::deriveModuleSwitchesFromState()
     const int count = juce::jlimit(0, kMaxModules, procCount);
 
     bool hasCode[128] = {};
-    int followers = 0;
+    uint32_t followers = 0;
     for (int i = 0; i < count; ++i)
     {
         const auto c = static_cast<unsigned char>(procCodes[i]);
         if (c < 128)
             hasCode[c] = true;
-        if (c == 'H')
-            ++followers;
+        // The editor shows at most three wave followers.
+        if (c == 'H' && procIndices[i] >= 0 && procIndices[i] < 3)
+            followers |= 1u << procIndices[i];
     }
 
     // The editor respawns every module of the order, which switches each
@@ -756,8 +771,8 @@ void VeskProcessor::deriveModuleSwitchesFromState()
 
     monoShown.store(hasCode[(int) 'M'], relaxed);
     extraOscShown.store(hasCode[(int) 'E'], relaxed);
-    // The editor shows at most three wave followers.
-    waveFollowerCount.store(juce::jmin(followers, 3), relaxed);
+    waveFollowerMask.store(followers, relaxed);
+    waveFollowerCount.store(juce::countNumberOfBits(followers), relaxed);
 }
 
 void VeskProcessor::applyPendingFreezeState()

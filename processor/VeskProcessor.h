@@ -161,6 +161,9 @@ public:
     WaveFollower waveFollowers[kNumWaveFollowers];
     WaveFollower* waveFollowerPtrs[kNumWaveFollowers] = {};
     std::atomic<int32_t> waveFollowerCount { 0 };
+    // Bit k set while follower k is shown; only those run. The count above
+    // says how many are shown, not which.
+    std::atomic<uint32_t> waveFollowerMask { 0 };
 
     // Magnet looper: one ring per magnet and its transport. The editor's
     // recorder commands write the capture fields, play positions and
@@ -268,6 +271,11 @@ public:
     int32_t procCount = 0;
     juce::String procOrder;
     juce::String procExtraIdx;
+    // Held by whoever writes or reads the order copy above, or the root
+    // properties of the parameter state, off the audio thread: the editor's
+    // layout persists them on the message thread while the host may save or
+    // restore the state on its own. The audio thread never takes it.
+    juce::CriticalSection moduleOrderLock;
     std::atomic<bool> restoring { false };
     MacroTarget macroTargets[16];
     // Who reads which source, and the macro knob's targets, derived from the

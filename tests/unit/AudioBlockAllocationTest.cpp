@@ -169,7 +169,7 @@ TEST_F(ProcessorTest, DisplayCapturesAndTheInteractionDoNotAllocate)
         set("mag1_cluster", 1.0f);
         p.prepareToPlay(48000.0, 512);
         p.fullVoiceDisplay.store(fullVoice);
-        p.waveFollowerCount.store(1);
+        p.waveFollowerMask.store(1u);
 
         juce::AudioBuffer<float> buffer(2, 512);
         juce::MidiBuffer midi;

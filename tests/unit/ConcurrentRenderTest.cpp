@@ -36,7 +36,7 @@ TEST_F(ProcessorTest, ParametersChangedFromAnotherThreadWhileRendering)
                 for (int k = 0; k < 64; ++k)
                     all[pick(random)]->setValueNotifyingHost(unit(random));
                 // What the editor writes while it is open.
-                p.waveFollowerCount.store((int) (unit(random) * 4.0f));
+                p.waveFollowerMask.store(static_cast<uint32_t>(unit(random) * 16.0f));
                 p.captureRequested.store(true);
                 changes.fetch_add(64);
                 std::this_thread::yield();

@@ -152,7 +152,7 @@ TEST_F(ProcessorTest, FullVoiceCaptureFeedsTheRawCycleTheVariationAndTheWaveFoll
     prepareSine(p, 44100.0);
     p.fullVoiceDisplay.store(true);
     p.waveFollowers[0] = WaveFollower {};
-    p.waveFollowerCount.store(1);
+    p.waveFollowerMask.store(1u);
 
     renderBlock(p); // without an editor the wave follower asks for the capture itself
     const auto raw = pull(p, 1);

@@ -157,6 +157,9 @@ TEST_F(EditorLifecycleTest, ItLaysItselfOutAgainAHundredMillisecondsLater)
     auto editor = open();
     auto& chorus = editor->chorusKnobs[0];
     ASSERT_FALSE(chorus.isVisible());
+    // A module entry that no layout has placed yet.
+    editor->spawnOrder.codes[0] = 'C';
+    editor->spawnOrder.count = 1;
     chorus.setVisible(true);
     ASSERT_TRUE(chorus.getBounds().isEmpty());
     pumpMessages(40);

@@ -57,11 +57,13 @@ TEST_F(EditorWindowXvfbTest, TheEditorOnARealWindowShowsTheGridOverTheBackground
     // The one-pixel lines between the grid's cells and the grid's edge show
     // the background through.
     const auto grid = editor->grid.getBoundsInParent().translated(editor->pluginWindow.getX(), editor->pluginWindow.getY());
-    const int gapX = grid.getX() + editor->grid.cellWidth;
+    // Probed beside the "Octave" box in the top row, whose neighbours take one cell each.
+    const int pitch = editor->grid.cellWidth + 1;
+    const int gapX = grid.getX() + 4 * pitch - 1;
     const int gapY = grid.getY() + editor->grid.cellHeight;
     EXPECT_EQ(juce::Colour(0xFF1A1A2E), backgroundColour);
     EXPECT_TRUE(vesk::test::pixelNear(shot, gapX, grid.getY() + editor->grid.cellHeight / 2, juce::Colour(0xFF1A1A2E), 0));
-    EXPECT_TRUE(vesk::test::pixelNear(shot, grid.getX() + editor->grid.cellWidth / 2, gapY, juce::Colour(0xFF1A1A2E), 0));
+    EXPECT_TRUE(vesk::test::pixelNear(shot, grid.getX() + 3 * pitch + editor->grid.cellWidth / 2, gapY, juce::Colour(0xFF1A1A2E), 0));
     EXPECT_TRUE(vesk::test::pixelNear(shot, grid.getRight() - 1, grid.getY() + editor->grid.cellHeight / 2, juce::Colour(0xFF1A1A2E), 0));
     // And the controls paint over it.
     EXPECT_LT(vesk::test::countPixelsNear(shot, grid, juce::Colour(0xFF1A1A2E), 0), grid.getWidth() * grid.getHeight());

@@ -502,6 +502,7 @@ TEST_F(StateTest, ModuleSwitchesFollowTheRestoredOrder)
     EXPECT_TRUE(fresh->monoShown.load());
     EXPECT_TRUE(fresh->extraOscShown.load());
     EXPECT_EQ(fresh->waveFollowerCount.load(), 3);
+    EXPECT_EQ(fresh->waveFollowerMask.load(), 0b111u) << "index 3 is no follower the editor shows";
 
     // A later state without those modules switches them off again.
     tree.setProperty("spawnOrder", "R", nullptr);
@@ -512,6 +513,7 @@ TEST_F(StateTest, ModuleSwitchesFollowTheRestoredOrder)
     EXPECT_FALSE(fresh->monoShown.load());
     EXPECT_FALSE(fresh->extraOscShown.load());
     EXPECT_EQ(fresh->waveFollowerCount.load(), 0);
+    EXPECT_EQ(fresh->waveFollowerMask.load(), 0u);
 }
 
 TEST_F(StateTest, WithoutAnyModuleOrderTheEnableParametersDecide)

@@ -129,7 +129,7 @@ TEST_F(ProcessorTest, MacroRowCarriesTheKnobOnlyForTheBlock)
     EXPECT_EQ(processor->modRouter.sourceBuffers[12][100], 7.0f);
 }
 
-TEST_F(ProcessorTest, WaveFollowerSmoothsTowardsTargetAndClampsTheCount)
+TEST_F(ProcessorTest, WaveFollowerSmoothsTowardsTargetAndIgnoresMaskBitsBeyondTheRecords)
 {
     processor = makeProcessor();
     setParam(*processor, "wf1Smooth", 0.5f);
@@ -137,8 +137,8 @@ TEST_F(ProcessorTest, WaveFollowerSmoothsTowardsTargetAndClampsTheCount)
     setParam(*processor, "wf2Smooth", 0.0f);
     setParam(*processor, "wf2Depth", 1.0f);
     processor->prepareToPlay(48000.0, 64);
-    // A count the editor got wrong must not run past the four records.
-    processor->waveFollowerCount.store(1000);
+    // A mask the editor got wrong must not run past the four records.
+    processor->waveFollowerMask.store(0xFFFFFFFFu);
     for (auto& wf : processor->waveFollowers)
         wf.target = 1.0f;
     processor->processWaveFollowers(64);
@@ -160,7 +160,7 @@ TEST_F(ProcessorTest, WithNoWaveFollowersTheirRowsKeepTheirContents)
 {
     processor = makeProcessor();
     processor->prepareToPlay(48000.0, 64);
-    processor->waveFollowerCount.store(-3);
+    processor->waveFollowerMask.store(0u);
     processor->modRouter.sourceBuffers[28][0] = 0.25f;
     processor->processWaveFollowers(64);
     EXPECT_EQ(processor->modRouter.sourceBuffers[28][0], 0.25f);
