@@ -47,7 +47,11 @@ void VeskEditor::wireMagnets()
     screen.onMotionRecorded = [this](int lane) { refreshMotionLaneButton(lane); };
 
     for (int k = 0; k < numMagnetKnobs; ++k)
+    {
         bindMagnetParamKnob(allMagnetKnobs[k], &processor, &selectedMagnetKnobs[k]);
+        for (int m = 0; m < numMagnets; ++m)
+            magnetMacroTargets[k][m] = processor.parameters.getParameter(dynamicsId(magnetKnobRows[k].base, m));
+    }
 
     for (int t = 0; t < numTravelToggles; ++t)
     {

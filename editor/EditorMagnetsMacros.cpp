@@ -85,8 +85,6 @@ void VeskEditor::writeMagnetMacroBinding(int j, float mm, int dragged, int dragg
     auto& b = processor.magMacroBindings[j];
     if (!b.bound || b.macroParam == nullptr || b.targetBase == nullptr || modulatedElsewhere(processor, b))
         return;
-    auto& tree = processor.parameters;
-
     const float x = 2.0f * b.macroParam->getValue() - 1.0f;
     const bool changed = std::abs(x - b.editorLastValue) > wakeMove;
 
@@ -148,8 +146,7 @@ void VeskEditor::writeMagnetMacroBinding(int j, float mm, int dragged, int dragg
         }
         if (k == draggedMagnetIndex)
             continue;
-        const auto id = dynamicsId(b.targetBase, k);
-        auto* p = tree.getParameter(id);
+        auto* p = magnetMacroTargets[j][k];
         if (p == nullptr)
             continue;
         const float cur = p->getValue();
@@ -174,7 +171,7 @@ void VeskEditor::writeMagnetMacroBinding(int j, float mm, int dragged, int dragg
 
         // The user's own drag of this magnet's knob wins over the macro.
         if (k == selectedMagnet && dragged >= 0)
-            if (const auto* record = processor.paramRegistry.findByName(id.toRawUTF8());
+            if (const auto* record = processor.paramRegistry.findByName(dynamicsId(b.targetBase, k).toRawUTF8());
                 record != nullptr && record->targetIndex == dragged)
             {
                 link->engaged = false;

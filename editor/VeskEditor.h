@@ -358,6 +358,9 @@ public:
     void writeBackMagnetMacros();
     // Bit j set while magnet-macro knob j is being dragged (last pass).
     uint32_t macroKnobDragMask = 0;
+    // The parameter each magnet macro moves on each magnet, looked up once
+    // so the pass builds no IDs (null where a parameter is missing).
+    juce::AudioProcessorParameter* magnetMacroTargets[14][8] = {};
 
     // Option toggles and FX type menus.
     void magnetTravelToggled(int toggle);

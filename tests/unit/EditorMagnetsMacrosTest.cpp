@@ -183,8 +183,7 @@ TEST_F(EditorMagnetsMacrosTest, DraggedMagnetAndTheUsersOwnKnobAreNotWritten)
     EXPECT_NEAR(norm("magForce3"), 0.6f, 1e-4);
     EXPECT_NEAR(norm("magForce4"), 0.2f, 1e-6) << "its knob is being dragged";
     for (const auto& e : force().entries)
-        if (e.used && e.target == 4)
-            EXPECT_FALSE(e.engaged);
+        EXPECT_FALSE(e.used && e.target == 4 && e.engaged);
 }
 
 TEST_F(EditorMagnetsMacrosTest, RemovedMagnetLosesItsLink)
