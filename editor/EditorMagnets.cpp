@@ -72,4 +72,6 @@ void VeskEditor::wireMagnets()
             magnets::writeSwitch(processor.parameters, "magnetsPaused", pauseButton.getToggleState());
     };
     waveformSelector.onShapeChanged = [this](WaveformSelector::Shape shape) { oscillatorShapeChosen(shape); };
+
+    updateMagnetControlsVisibility();
 }

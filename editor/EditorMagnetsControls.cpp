@@ -56,6 +56,15 @@ bool VeskEditor::magnetSlotTaken(int slot) const
     return raw != nullptr && raw->load() > 0.5f;
 }
 
+bool VeskEditor::magnetPresent(int slot) const
+{
+    if (!isMagnetIndex(slot))
+        return false;
+    if (const auto* raw = processor.parameters.getRawParameterValue(magnetParameterId(slot, "exists")))
+        return raw->load() > 0.5f;
+    return processor.magnets[slot].exists;
+}
+
 void VeskEditor::writeNewMagnetRecord(int slot, float polarity)
 {
     // A fresh record is the template: centred, small, travelling left and

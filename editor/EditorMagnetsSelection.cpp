@@ -37,8 +37,8 @@ void VeskEditor::selectMagnet(int index)
 void VeskEditor::updateMagnetControlsVisibility()
 {
     bool anyMagnet = false;
-    for (const auto& m : processor.magnets)
-        anyMagnet = anyMagnet || m.exists;
+    for (int k = 0; k < numMagnets; ++k)
+        anyMagnet = anyMagnet || magnetPresent(k);
 
     for (auto& knob : selectedMagnetKnobs)
         knob.setVisible(anyMagnet);
@@ -106,13 +106,13 @@ void VeskEditor::selectAfterRemoval(int removed)
     if (!isMagnetIndex(removed) || removed != selectedMagnet)
         return;
     for (int k = removed - 1; k >= 0; --k)
-        if (processor.magnets[k].exists)
+        if (magnetPresent(k))
         {
             selectMagnet(k);
             return;
         }
     for (int k = removed + 1; k < numMagnets; ++k)
-        if (processor.magnets[k].exists)
+        if (magnetPresent(k))
         {
             selectMagnet(k);
             return;

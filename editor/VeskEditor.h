@@ -335,6 +335,10 @@ public:
     // A slot is taken once its record exists or its "exists" switch is on:
     // the record follows the switch only at the next audio block.
     bool magnetSlotTaken(int slot) const;
+    // Whether a magnet is there as far as the controls go: its "exists"
+    // switch, which the record follows at the next block (the record where
+    // the switch is missing).
+    bool magnetPresent(int slot) const;
     // The "+" and "-" buttons (first free slot) and the empty-slot click.
     void addMagnet(float polarity);
     void addMagnetAt(int slot, float polarity);

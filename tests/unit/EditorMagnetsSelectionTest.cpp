@@ -84,20 +84,27 @@ TEST_F(EditorMagnetsSelectionTest, FxTextClampsTheStoredType)
 
 TEST_F(EditorMagnetsSelectionTest, MagnetControlsShowOnlyWhileAMagnetExists)
 {
+    EXPECT_TRUE(ed().selectedMagnetKnobs[0].isVisible()) << "a fresh patch has magnet 0";
     removeAllMagnets();
     ed().updateMagnetControlsVisibility();
     EXPECT_FALSE(ed().selectedMagnetKnobs[0].isVisible());
     EXPECT_FALSE(ed().magnetFxButton.isVisible());
     EXPECT_FALSE(ed().magnetTravel.isVisible());
 
-    addMagnets({ 4 });
-    ed().updateMagnetControlsVisibility();
+    // They follow the add at once, before the block brings the record about.
+    ed().plusButton.onClick();
     for (auto& knob : ed().selectedMagnetKnobs)
         EXPECT_TRUE(knob.isVisible());
     EXPECT_TRUE(ed().magnetFxButton.isVisible());
     EXPECT_TRUE(ed().magnetTravel.isVisible());
     // Not the edited magnet's own controls: left alone.
     EXPECT_TRUE(ed().allMagnetTravel.isVisible());
+
+    // And the removal of the last magnet.
+    runBlocks(1);
+    ed().removeMagnet(0);
+    EXPECT_FALSE(ed().selectedMagnetKnobs[13].isVisible());
+    EXPECT_FALSE(ed().magnetFxButton.isVisible());
 }
 
 TEST_F(EditorMagnetsSelectionTest, ShiftClicksBuildAndEmptyTheGroup)
