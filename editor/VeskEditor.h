@@ -445,6 +445,81 @@ public:
     // Connects this concern's callbacks; the constructor calls it once.
     void wireMagnets();
 
+    // Selection and group edits. Magnet indices outside 0..7 change nothing.
+    void selectMagnet(int index);
+    // Shows the edited magnet's controls while any magnet exists.
+    void updateMagnetControlsVisibility();
+    // Moves every grouped magnet but the edited one by `delta` (normalised).
+    void applyToOtherMagnets(const juce::String& base, float delta);
+    // Shift-click on a number button; the plain click's group reset.
+    void toggleMagnetGroup(int magnet);
+    void clearMagnetGroup();
+    // After magnet `removed` went: the nearest existing magnet below it,
+    // else above it, becomes the edited one (only when it was edited).
+    void selectAfterRemoval(int removed);
+    void bindMagnetParamKnob(MagnetParamKnob& group, VeskProcessor* owner, KnobController* mainKnob);
+    void resetMagnetParamKnob(MagnetParamKnob& group);
+
+    // A slot is taken once its record exists or its "exists" switch is on:
+    // the record follows the switch only at the next audio block.
+    bool magnetSlotTaken(int slot) const;
+    // Whether a magnet is there as far as the controls go: its "exists"
+    // switch, which the record follows at the next block (the record where
+    // the switch is missing).
+    bool magnetPresent(int slot) const;
+    // The "+" and "-" buttons (first free slot) and the empty-slot click.
+    void addMagnet(float polarity);
+    void addMagnetAt(int slot, float polarity);
+    void removeMagnet(int magnet);
+    void magnetRemovedOnScreen(int magnet);
+    void magnetSlotClicked(int magnet);
+    void magnetFlagToggled(int magnet, const char* suffix, bool on);
+    void magnetClusterChanged(int magnet, int cluster);
+    // A number button dropped on an empty one, and the screen's duplicate.
+    void duplicateMagnet(int from, int to);
+    void magnetDuplicatedOnScreen(int from, int to);
+    void polarityColoursChosen(int magnet, juce::Colour positive, juce::Colour negative, bool allMagnets);
+    void clusterColourChosen(int which, juce::Colour colour);
+    void mirrorFlungSpeed(float speed);
+    void releaseMagnetMacroLinks(int magnet);
+    void endAssignmentByMagnetDrop();
+    void refreshMotionLaneButton(int lane);
+
+    // One pass of the magnet macros' write-back; the editor tick runs it once
+    // per tick, after the macro target display.
+    void writeBackMagnetMacros();
+    // Bit j set while magnet-macro knob j is being dragged (last pass).
+    uint32_t macroKnobDragMask = 0;
+    // The parameter each magnet macro moves on each magnet, looked up once
+    // so the pass builds no IDs (null where a parameter is missing).
+    juce::AudioProcessorParameter* magnetMacroTargets[14][8] = {};
+
+    // Option toggles and FX type menus.
+    void magnetTravelToggled(int toggle);
+    void allMagnetTravelToggled(int toggle);
+    void showMagnetFxMenu();
+    void showAllMagnetFxMenu();
+    void applyMagnetFxChoice(int result);
+    void applyAllMagnetFxChoice(int result);
+    void oscillatorShapeChosen(int shape);
+
+    // Re-points an edit knob at base + the edited magnet.
+    void rewireModulationRoute(KnobController& knob, const juce::String& base);
+    // Writes the colour scheme file.
+    void saveColoursToDisk();
+
+private:
+    void writeNewMagnetRecord(int slot, float polarity);
+    void resumeRecorderAfterAdd();
+    void copyMagnetTail(int from, int to);
+    void togglePositionModulation(int magnet, int source);
+    // Info mode takes the click: the help text is shown, the toggle (if the
+    // click flipped it) flipped back. False outside info mode.
+    bool showsInfoInstead(juce::Button& button, const char* title, const juce::String& help, bool flipBack);
+    void writeMagnetMacroBinding(int j, float mm, int dragged, int draggedMagnetIndex);
+    void showEditedMagnetMacroValues();
+
+public:
     // ==== end of section
 
     // ==== Modulation: assignment protocol, source wiring, arcs; main, oscillator, unison and mono wiring
