@@ -97,11 +97,11 @@ TEST_F(EditorMainWiringTest, AutoZoomOffResetsTheZoomFactorAndOnLeavesIt)
     e.autoZoomButton.setToggleState(true, juce::dontSendNotification);
     e.autoZoomButton.onClick();
     EXPECT_NEAR(normalised("autoZoomEnabled"), 1.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(proc().autoZoomFactor, 3.0f);
+    EXPECT_FLOAT_EQ(proc().autoZoomFactor.get(), 3.0f);
     e.autoZoomButton.setToggleState(false, juce::dontSendNotification);
     e.autoZoomButton.onClick();
     EXPECT_NEAR(normalised("autoZoomEnabled"), 0.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(proc().autoZoomFactor, 1.0f);
+    EXPECT_FLOAT_EQ(proc().autoZoomFactor.get(), 1.0f);
 }
 
 TEST_F(EditorMainWiringTest, MonoSwitchesWriteTheirParametersWithLInverted)
