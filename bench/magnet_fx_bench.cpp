@@ -52,7 +52,7 @@ struct HeavyRig
     std::unique_ptr<TableOscillator> osc = std::make_unique<TableOscillator>();
     MagnetState magnets[kNumMagnets];
     bool fresh = false, loop = false, autoZoom = false;
-    float zoomFactor = 1.0f, zoomOffset = 0.0f;
+    RelaxedAtomic<float> zoomFactor { 1.0f }, zoomOffset { 0.0f };
     std::vector<float> input = std::vector<float>(blockSize);
     std::vector<float> buffer = std::vector<float>(blockSize);
 

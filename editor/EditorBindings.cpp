@@ -84,41 +84,5 @@ void bindKnobToParameter(const BindingContext& context, KnobController& knob, co
 
 void VeskEditor::finishAssignment()
 {
-    processor.modRouter.exitAssignMode();
-    envStrip1.arrowButton.stopBlinking();
-    envStrip2.arrowButton.stopBlinking();
-    for (auto* lfo : { &lfo1, &lfo2 })
-        lfo->display.setBlinking(false);
-    for (auto& lfo : lfoStrips)
-        lfo.display.setBlinking(false);
-    for (auto& strip : envStrips)
-        if (strip != nullptr)
-        {
-            strip->arrowButton.stopBlinking();
-            strip->arrowButton.repaint();
-        }
-    for (auto& device : sourceDevices)
-    {
-        device.arrowButton.stopBlinking();
-        device.arrowButton.repaint();
-    }
-    for (auto& display : followerDisplays)
-        if (display != nullptr)
-        {
-            display->blinking = false;
-            display->blinkCounter = 0;
-            display->repaint();
-        }
-    macroArrow.stopBlinking();
-    actionArrow.stopBlinking();
-    for (auto& arrow : stepSeqArrows)
-        arrow.stopBlinking();
-    for (auto& arrow : followerArrows)
-        arrow.stopBlinking();
-    for (auto* arrow : { &macroArrow, &actionArrow })
-        arrow->repaint();
-    for (auto& arrow : stepSeqArrows)
-        arrow.repaint();
-    for (auto& arrow : followerArrows)
-        arrow.repaint();
+    finishAssignment(modassign::Finish::boundKnob);
 }

@@ -61,7 +61,7 @@ void VeskEditor::buildStrips()
                                   + " created=" + juce::String(created ? 1 : 0);
                 DebugLog::getInstance().log("modassign", line.toRawUTF8());
             }
-            finishAssignment();
+            finishAssignment(modassign::Finish::envelopeKnobs);
         });
         KnobController* knobs[5] = { &strip.attackKnob, &strip.decayKnob, &strip.sustainKnob, &strip.releaseKnob,
                                      &strip.depthKnob };

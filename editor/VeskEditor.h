@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ControlTables.h"
+#include "editor/ModulationTables.h"
 #include "style/ColourPaletteBrowser.h"
 #include "style/CompactPresetBrowser.h"
 #include "style/PresetBrowser.h"
@@ -527,6 +528,54 @@ public:
 public:
     // Connects this concern's callbacks; the constructor calls it once.
     void wireModulation();
+
+    // Ends an assignment the way `handler` does: the router leaves assign
+    // mode and the indicators of the handler's stop set stop blinking.
+    void finishAssignment(modassign::Finish handler);
+    // Stops the blinking of every indicator in the groups.
+    void stopAssignIndicators(modassign::GroupSet groups);
+    // A click on a source's arrow: arms the source (stopping the kind's stop
+    // set first), or disarms it when it is the one armed. Nothing in info mode.
+    void assignToggle(modassign::Arming kind, int source, ModArrowButton& arrow);
+    // A drag over ENV1's (envelope 0) or ENV2's (1) graph while `source` was
+    // armed, with attack, decay, sustain and release at its start and end.
+    void envelopeGraphAssign(int envelope, int source, const float* startValues, const float* endValues);
+    // A colour chosen on a source's indicator: router, state property, file.
+    void sourceColourChanged(int source, juce::Colour colour);
+    // Source device `device` (0..3) switched to another kind of source.
+    void sourceTypeChanged(int device, ExtSource type);
+    // Rebuilds the modulation display of every listed, visible knob from
+    // the router, after a source's mappings were dropped.
+    void refreshAllModArcs();
+    // The Voices box, its dim state and the synthesiser's unison count
+    // from "unisonVoices"; part of every full re-sync.
+    void syncUnisonFromState();
+    // Writes the colour scheme file.
+    void saveColoursToDisk();
+
+    // Handlers of the main controls.
+    void octaveFromBox();
+    void octaveFromNormalised(float x);
+    void unisonVoicesChanged(int voices);
+    void flipPanChanged(float amount);
+    void autoZoomClicked();
+    // 0 "Mono", 1 "L", 2 "R".
+    void monoSwitchClicked(int which);
+    void stopSelectedMagnet();
+    // Magnet 0's position from the "Down/Up" (vertical) or "Left/Right" knob.
+    void magnetZeroFromKnob(bool vertical);
+
+    // The mono module's switches as last set (mono on, "L" on, "R" on).
+    bool monoOn = false, monoLeftOn = false, monoRightOn = false;
+    // The knobs the arc refresh walks, in its order; built once.
+    KnobController* arcKnobs[modassign::maxArcKnobs] {};
+    int arcKnobCount = 0;
+
+private:
+    void wireSourceIndicators();
+    void wireMainControls();
+    void buildArcKnobList();
+    void wireLfoArmingStandIn();
 
     // ==== end of section
 

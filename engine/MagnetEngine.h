@@ -77,8 +77,8 @@ public:
     ParamRegistry* registry = nullptr;
     float phaseShift = 0.0f;
     int32_t phaseShiftCount = 0;
-    float* autoZoomFactorOut = nullptr;
-    float* autoZoomOffsetOut = nullptr;
+    RelaxedAtomic<float>* autoZoomFactorOut = nullptr;
+    RelaxedAtomic<float>* autoZoomOffsetOut = nullptr;
     const bool* autoZoomEnabled = nullptr;
     const bool* delayFeedbackLoop = nullptr;
     const bool* hardWallEnabled = nullptr;

@@ -617,6 +617,9 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
         }
     }
 
+    // The unison count follows the state, with or without an editor.
+    synth.unisonVoiceCount.store(juce::jlimit(1, 8, juce::roundToInt(raw("unisonVoices"))));
+
     for (int n = 1; n <= kNumSourceDevices; ++n)
         sourceDevices[n - 1].type = static_cast<int32_t>(raw("sourceType" + str(n)));
 

@@ -252,8 +252,10 @@ public:
     std::atomic<bool> clusterViewEnabled { true };
     std::atomic<bool> fullVoiceDisplay { false };
     float magnetSpeedScale = 1.0f;
-    float autoZoomFactor = 1.0f;
-    float autoZoomOffset = 0.0f;
+    // Written by the display voice, read by every voice and reset by the
+    // editor when auto zoom is switched off.
+    RelaxedAtomic<float> autoZoomFactor = 1.0f;
+    RelaxedAtomic<float> autoZoomOffset = 0.0f;
     float displayCycleVariation = 0.0f;
     SynthVoice* activeVoiceList[kMaxActiveVoices] = {};
     int32_t activeVoiceCount = 0;

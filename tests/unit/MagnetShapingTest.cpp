@@ -240,7 +240,7 @@ TEST_P(AutomaticZoom, MapsAQuietCycleOntoTheFullRange)
     const AutoZoomCase c = GetParam();
     EngineRig rig;
     bool enabled = true;
-    float factor = 1.0f, offset = 0.0f;
+    RelaxedAtomic<float> factor { 1.0f }, offset { 0.0f };
     MagnetEngine& e = *rig.engine;
     e.isDisplayEngine = true;
     e.autoZoomEnabled = &enabled;
@@ -255,8 +255,8 @@ TEST_P(AutomaticZoom, MapsAQuietCycleOntoTheFullRange)
     for (int k = 0; k < 80; ++k)
         out = rig.render(input);
 
-    EXPECT_NEAR(factor, c.gain, 1e-3f);
-    EXPECT_NEAR(offset, c.offset, 1e-3f);
+    EXPECT_NEAR(factor.get(), c.gain, 1e-3f);
+    EXPECT_NEAR(offset.get(), c.offset, 1e-3f);
     float lo = 1.0f, hi = -1.0f;
     for (int i = 0; i < N; ++i)
     {
@@ -287,7 +287,7 @@ TEST(AutomaticZoomVoice, VoiceEnginesApplyThePublishedGainAndOffset)
 {
     EngineRig rig;
     bool enabled = true;
-    float factor = 4.0f, offset = -1.0f;
+    RelaxedAtomic<float> factor { 4.0f }, offset { -1.0f };
     MagnetEngine& e = *rig.engine;
     e.autoZoomEnabled = &enabled;
     e.autoZoomFactorOut = &factor;
@@ -298,7 +298,7 @@ TEST(AutomaticZoomVoice, VoiceEnginesApplyThePublishedGainAndOffset)
     for (int k = 0; k < 80; ++k)
         out = rig.render(EngineRig::constant(0.4f));
     EXPECT_NEAR(out[100], 0.6f, 1e-3f);
-    EXPECT_EQ(factor, 4.0f); // a voice engine only reads them
+    EXPECT_EQ(factor.get(), 4.0f); // a voice engine only reads them
 
     // Switched off, the sample passes as it is.
     enabled = false;
@@ -313,7 +313,7 @@ TEST_F(VerticalView, AutomaticZoomMeasuresOnlyThePartOfTheCycleOnScreen)
     // cycle's first sample (0.1, off screen) does not count.
     set("zoomX", 0.25f);
     bool enabled = true;
-    float factor = 1.0f, offset = 0.0f;
+    RelaxedAtomic<float> factor { 1.0f }, offset { 0.0f };
     MagnetEngine& e = *rig.engine;
     e.isDisplayEngine = true;
     e.autoZoomEnabled = &enabled;
@@ -328,6 +328,6 @@ TEST_F(VerticalView, AutomaticZoomMeasuresOnlyThePartOfTheCycleOnScreen)
         input[static_cast<size_t>(i)] = 0.1f * static_cast<float>(std::cos(2.0 * M_PI * i / N));
     for (int k = 0; k < 4; ++k)
         rig.render(input);
-    EXPECT_NEAR(factor, 10.0f, 1e-3f);
-    EXPECT_NEAR(offset, 0.5f, 1e-3f);
+    EXPECT_NEAR(factor.get(), 10.0f, 1e-3f);
+    EXPECT_NEAR(offset.get(), 0.5f, 1e-3f);
 }
