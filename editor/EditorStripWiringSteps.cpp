@@ -71,6 +71,8 @@ void VeskEditor::wireStepSequencer(int k)
         writeNormalised(processor.parameters, strips::stepValueId(k, step), value);
     };
 
+    for (auto* button : strip.buttons)
+        strip.addAndMakeVisible(*button);
     strip.retrigButton.setClickingTogglesState(true);
     strip.perNoteButton.setClickingTogglesState(true);
     strip.noteValueButton.setButtonText(noteSymbol());

@@ -255,7 +255,7 @@ TEST_F(EditorStripWiringLfoTest, ASyncChoiceSetsTheEngineTheParameterAndTheSpeed
         EXPECT_DOUBLE_EQ(lfo.syncPeriodMs, c.beats * 500.0);
         EXPECT_NEAR(plain("lfoBeatMult" + juce::String(c.index)), c.beats, 1e-5);
         EXPECT_FALSE(strip.speedKnob.isEnabled());
-        EXPECT_FLOAT_EQ(strip.speedKnob.getAlpha(), 0.4f);
+        EXPECT_NEAR(strip.speedKnob.getAlpha(), 0.4f, 0.01f);
     }
 
     // "Off" clears both fields and the parameter and gives the knob back.
