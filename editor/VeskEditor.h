@@ -585,6 +585,35 @@ public:
     // Connects this concern's callbacks; the constructor calls it once.
     void wireStrips();
 
+    // LFO1..LFO8 by index 0..7 (clamped); ENV1..ENV8 by index 0..7, null
+    // outside or before the spawnable ones exist.
+    LfoStrip& lfoStrip(int index) noexcept;
+    EnvStrip* envelopeStrip(int index) noexcept;
+
+    // Stops the blinking of every indicator in the groups (bits of
+    // strips::IndicatorGroup).
+    void stopAssignIndicators(uint8_t groups);
+
+    // What the strips' controls do, callable on their own.
+    void toggleLfoAssign(int index);
+    void setLfoSync(int index, double syncPeriodMs, double beats);
+    void applyExtraOsc(int panel);
+    void setStepSeqFromParameters(int k);
+    void chooseStepSeqDivision(int k, int id);
+    void chooseStepSeqCount(int k, int count);
+
+    // Writes the editor's colour scheme to the colour file.
+    void saveColoursToDisk();
+
+private:
+    void wireLfoStrip(int index);
+    void wireEnvelopeStrip(int index);
+    void wireExtraOsc(int panel);
+    void wireFollower(int index);
+    void wireStepSequencer(int k);
+    // A source colour in the router and in the saved state.
+    void storeSourceColour(int source, juce::Colour colour);
+
     // ==== end of section
 
     // ==== Effects, Settings and preset callbacks, colour picker wiring

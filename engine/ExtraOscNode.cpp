@@ -14,7 +14,9 @@ float ExtraOscNode::levelToGain(float lv) noexcept
 
 float ExtraOscNode::generate(float* out, int n) noexcept
 {
-    if (shape == 0 || shape == 7 || level <= -1.0f)
+    const int32_t form = shape.load(std::memory_order_relaxed);
+    const int32_t octaves = octave.load(std::memory_order_relaxed);
+    if (form == 0 || form == 7 || level <= -1.0f)
         return 0.0f;
     const float gain = levelToGain(level);
     if (!(gain > 0.0f))
@@ -22,9 +24,9 @@ float ExtraOscNode::generate(float* out, int n) noexcept
     n = std::min(n, maxBlock);
 
     const int32_t L = (waveLength != nullptr) ? *waveLength : 0;
-    const bool bufferRead = shape == 8 && waveBuffer != nullptr && waveLength != nullptr && L > 1;
+    const bool bufferRead = form == 8 && waveBuffer != nullptr && waveLength != nullptr && L > 1;
 
-    const float ratio = std::pow(2.0f, (12.0f * (float) octave + detune) / 12.0f);
+    const float ratio = std::pow(2.0f, (12.0f * (float) octaves + detune) / 12.0f);
     const float base = ratio * frequency;
     const double inc0 = (double) base / sampleRate;
     const float fmDepth = std::abs(fm);
@@ -64,7 +66,7 @@ float ExtraOscNode::generate(float* out, int n) noexcept
             v = (1.0f - weight) * waveBuffer[k] + weight * waveBuffer[k + 1];
         }
         else
-            v = oscillatorWaveform(x, shape);
+            v = oscillatorWaveform(x, form);
 
         lastOutput = v;
         out[i] = v;

@@ -2,6 +2,7 @@
 
 #include "engine/SignalNode.h"
 
+#include <atomic>
 #include <cstdint>
 
 // A free-running oscillator added to the voice: its own waveform, octave,
@@ -26,13 +27,14 @@ public:
     // Gain of a level in -1..1: -3 dB at 0, +6 dB at 1, linear to 0 below 0.
     static float levelToGain(float level) noexcept;
 
-    int32_t shape = 0;
+    // Shape and octave are chosen from the editor while the voice plays.
+    std::atomic<int32_t> shape { 0 };
     float level = 0.0f;
     float detune = 0.0f;
     float pan = 0.0f;
     float fm = 0.0f;
     float mainVolume = 0.0f;
-    int32_t octave = 0;
+    std::atomic<int32_t> octave { 0 };
     const float* waveBuffer = nullptr;
     const int32_t* waveLength = nullptr;
     const float* modulator = nullptr;

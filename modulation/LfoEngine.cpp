@@ -92,9 +92,10 @@ void LfoEngine::process(int numSamples)
         depthFactor *= control_curves::depthScale(v);
     }
 
-    if (syncBeats > 0.0 && hostBpm != nullptr)
-        syncPeriodMs = 60000.0 / tempoOrDefault(hostBpm) * syncBeats;
-    const double period = syncPeriodMs;
+    const double beats = syncBeats.load(std::memory_order_relaxed);
+    if (beats > 0.0 && hostBpm != nullptr)
+        syncPeriodMs.store(60000.0 / tempoOrDefault(hostBpm) * beats, std::memory_order_relaxed);
+    const double period = syncPeriodMs.load(std::memory_order_relaxed);
 
     auto incrementFor = [&](float speed) {
         const double f = period > 0.0 ? 1000.0 / period : (double) speed * 4.975 + 0.025;

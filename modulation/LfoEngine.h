@@ -37,9 +37,10 @@ public:
     float displayValue = 0.0f;
     float setupMicros = 0.0f, loopMicros = 0.0f, fillMicros = 0.0f, publishMicros = 0.0f;
     const bool* profilingFlag = nullptr;
-    double syncPeriodMs = 0.0;
+    // Written by the editor while the block runs.
+    std::atomic<double> syncPeriodMs { 0.0 };
     const std::atomic<float>* hostBpm = nullptr;
-    double syncBeats = 0.0;
+    std::atomic<double> syncBeats { 0.0 };
     ModulatedParam* speedScaleParam = nullptr;
     ModulatedParam* depthScaleParam = nullptr;
     ModulatedParam* allSpeedParam = nullptr;

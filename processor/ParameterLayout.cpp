@@ -354,7 +354,9 @@ constexpr Row magnetState[] = {
 };
 
 constexpr Row stepValue = cont("", "", 0, 1, 0.5f);
-constexpr Row lfoBeatMult = cont("", "", 0, 16, 0);
+// Beats of an LFO's tempo division, up to the 64 of "16B". States store the
+// plain count, so counts saved under the earlier 0..16 range keep their length.
+constexpr Row lfoBeatMult = cont("", "", 0, 64, 0);
 constexpr Row sourceType = choice("", "", 0, 11, 0);
 constexpr Row eoShape = choice("", "", 0, 8, 0);
 constexpr Row eoOctave = choice("", "", -3, 3, 0);

@@ -388,8 +388,8 @@ juce::ValueTree VeskProcessor::getFullState()
         for (int e = 0; e < SynthVoice::kNumExtraOscs; ++e)
             if (auto* osc = display->extraOscs[e])
             {
-                tree.setProperty("eoShape" + str(e), osc->shape, nullptr);
-                tree.setProperty("eoOctave" + str(e), osc->octave, nullptr);
+                tree.setProperty("eoShape" + str(e), osc->shape.load(), nullptr);
+                tree.setProperty("eoOctave" + str(e), osc->octave.load(), nullptr);
             }
 
     if (presetName.isNotEmpty())
@@ -611,8 +611,8 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
             for (int v = 0; v < Synth::kNumVoices; ++v)
                 if (auto* voice = synth.getSynthVoice(v))
                 {
-                    voice->voiceLfos[l].syncBeats = lfos[l].syncBeats;
-                    voice->voiceLfos[l].syncPeriodMs = lfos[l].syncPeriodMs;
+                    voice->voiceLfos[l].syncBeats = lfos[l].syncBeats.load();
+                    voice->voiceLfos[l].syncPeriodMs = lfos[l].syncPeriodMs.load();
                 }
         }
     }

@@ -1,0 +1,6 @@
+#include "editor/VeskEditor.h"
+
+// stand-in until the effects land
+void VeskEditor::saveColoursToDisk()
+{
+}
