@@ -3,6 +3,7 @@
 
 #include "editor/VeskEditor.h"
 
+#include "engine/ExtraOscNode.h"
 #include "processor/VeskProcessor.h"
 
 #include <cmath>
@@ -229,6 +230,48 @@ void VeskEditor::resetEngineForInit()
     // Removing the freeze module clears its parameters and its button, not
     // the buffer's own switch, which would go on discarding every note.
     p.effectsChain.freeze.freezeBuffer.frozen.store(false);
+
+    // The output's DC blocker would otherwise replay the old signal's offset
+    // as a fading thump once the silent blocks are over.
+    for (int ch = 0; ch < 2; ++ch)
+        p.dcPrevInput[ch] = p.dcPrevOutput[ch] = 0.0f;
+
+    // What the module despawns leave behind that a fresh instance does not
+    // have and the next save would carry: a captured recorder loop and its
+    // view, recorded motion lanes, extra-oscillator shapes in the voices.
+    p.looperRecording.store(false);
+    p.looperCaptured.store(false);
+    p.looperPlayingFlag.store(false);
+    p.looperSamplesRecorded.store(0);
+    p.looperWriteHead.store(0);
+    p.looperFrozenWriteHead.store(0);
+    for (int m = 0; m < kNumMagnets; ++m)
+    {
+        p.looperMagRec[m].store(false);
+        p.looperRecSpeed[m].store(0.0f);
+        p.magnets[m].looperPlayback = false;
+    }
+    p.looperStripZoom = 1.0f;
+    p.looperStripZoomCenter = 0.5f;
+    for (auto& lane : p.motionLanes)
+    {
+        lane.setHasPath(false);
+        lane.recording.store(false);
+        lane.pathX.clear();
+        lane.pathY.clear();
+        lane.mag = -1;
+        lane.speed = lane.depth = lane.baseX = lane.baseY = 0.0f;
+        lane.playPos = 0.0;
+    }
+    p.motionRecordingMagnet.store(-1);
+    for (int v = 0; v < Synth::kNumVoices; ++v)
+        if (auto* voice = p.synth.getSynthVoice(v))
+            for (auto* node : voice->extraOscs)
+                if (node != nullptr)
+                {
+                    node->shape = 0;
+                    node->octave = 0;
+                }
 
     p.suspendProcessing(wasSuspended);
 }

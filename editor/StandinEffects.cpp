@@ -72,7 +72,15 @@ void VeskEditor::despawnExtraFilter() { extraFilterShown = 0; removeLastEntry(sp
 // stand-in until the modules land
 void VeskEditor::despawnMainVol() { mainVolShown = 0; removeLastEntry(spawnOrder, 'G'); }
 // stand-in until the modules land
-void VeskEditor::despawnActionFormula() { actionShown = 0; removeLastEntry(spawnOrder, 'A'); }
+void VeskEditor::despawnActionFormula()
+{
+    actionShown = 0;
+    if (auto* p = processor.parameters.getParameter("actionEnabled"))
+        p->setValueNotifyingHost(0.0f);
+    // The switch shows what the parameter now says.
+    actionButton.setToggleState(false, juce::dontSendNotification);
+    removeLastEntry(spawnOrder, 'A');
+}
 // stand-in until the modules land
 void VeskEditor::despawnRecorder() { recorderShown = 0; removeLastEntry(spawnOrder, 'B'); }
 // stand-in until the modules land
