@@ -363,3 +363,58 @@ TEST_F(EditorColoursTest, TheSchemeKeepsTheMagnetsOwnColoursAndForgetsThemWhenAF
     editor->paletteBrowser.loadColours();
     EXPECT_FALSE(editor->magnetSlots[3].hasOwnColours);
 }
+
+TEST_F(EditorColoursTest, TheSchemeFileHoldsTheEditorsRowsInFileOrder)
+{
+    editor->saveColoursToDisk();
+    juce::StringArray lines;
+    lines.addLines(schemeText());
+    const auto keyAt = [&lines](int i) { return lines[i].upToFirstOccurrenceOf("=", false, false); };
+    const auto indexOf = [&](const juce::String& key) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (keyAt(i) == key)
+                return i;
+        return -1;
+    };
+
+    // 301 lines, and six for each of the six extra envelope strips, which
+    // the editor always builds.
+    EXPECT_EQ(lines.size(), 301 + 6 * 6);
+    EXPECT_EQ(keyAt(0), "S:0");
+    EXPECT_EQ(keyAt(42), "S:42");
+    EXPECT_EQ(keyAt(43), "K:pitch");
+    EXPECT_EQ(keyAt(lines.size() - 1), "P:globalRed");
+    EXPECT_FALSE(schemeText().endsWithChar('\n'));
+
+    int forceLines = 0;
+    for (int i = 0; i < lines.size(); ++i)
+        forceLines += keyAt(i) == "K:magForce" ? 1 : 0;
+    EXPECT_EQ(forceLines, 2);
+
+    // The sections follow one another as the loader expects them.
+    const juce::StringArray order { "K:wf3Smooth", "D:octave", "D:delayTimeVal", "E:env1Graph", "E:env2Graph",
+                                    "K:env1Attack", "K:env2Depth", "K:env3Attack", "E:env3Graph", "K:env8Depth",
+                                    "E:env8Graph", "K:lfo1Speed", "K:lfo8Exp", "K:eo1Blend", "K:eo5MainVoice",
+                                    "B:lfo1Btn", "B:lfo8Btn", "B:eo1Oct", "B:eo5OctVal", "B:ss1Btn", "B:ss8Bar",
+                                    "P:globalBlue" };
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_GT(indexOf(order[i]), indexOf(order[i - 1])) << order[i - 1] << " then " << order[i];
+    // Where the sections meet, nothing comes between.
+    for (const auto& [first, next] : { std::pair<const char*, const char*> { "K:wf3Smooth", "D:octave" },
+                                       { "D:delayTimeVal", "E:env1Graph" }, { "K:env2Depth", "K:env3Attack" },
+                                       { "E:env8Graph", "K:lfo1Speed" }, { "K:eo5MainVoice", "B:lfo1Btn" },
+                                       { "B:ss8Bar", "P:globalBlue" } })
+        EXPECT_EQ(indexOf(next), indexOf(first) + 1) << first << " then " << next;
+}
+
+TEST_F(EditorColoursTest, LoadedSourceColoursWinOverTheSourceDepthKnobsOwnLines)
+{
+    getColourSchemeFile().replaceWithText("K:sourceDepth=-16711936\nS:13=-44462\nK:gain=-16776961\nK:pitch=0");
+    const auto pitch = editor->mainKnobs[0].face.captionColour;
+    editor->paletteBrowser.loadColours();
+
+    EXPECT_EQ(editor->sourceDepthKnobs[0].face.captionColour.getARGB(), 0xFFFF5252u);
+    EXPECT_EQ(editor->sourceDevices[0].arrowButton.arrowColour.getARGB(), 0xFFFF5252u);
+    EXPECT_EQ(editor->mainKnobs[1].face.captionColour.getARGB(), 0xFF0000FFu);
+    EXPECT_EQ(editor->mainKnobs[0].face.captionColour, pitch) << "a value of 0 is no colour";
+}
