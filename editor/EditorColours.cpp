@@ -100,21 +100,42 @@ void VeskEditor::wireColours()
         }
         else
         {
+            const auto join = [&name, &callback](juce::String& group, std::function<void(juce::Colour)>& hook) {
+                group = name;
+                hook = callback;
+            };
             switch (c.part)
             {
-                case Part::envGraph: envStripAt(*this, c.strip).graph.colourGroup = name; envStripAt(*this, c.strip).graph.onGroupColour = callback; break;
-                case Part::envArrow: envStripAt(*this, c.strip).arrowButton.colourGroup = name; envStripAt(*this, c.strip).arrowButton.onGroupColour = callback; break;
-                case Part::lfoButtons: lfoStripAt(*this, c.strip).buttonSlot.colourGroup = name; lfoStripAt(*this, c.strip).buttonSlot.onGroupColour = callback; break;
-                case Part::lfoDisplay: lfoStripAt(*this, c.strip).display.colourGroup = name; lfoStripAt(*this, c.strip).display.onGroupColour = callback; break;
+                case Part::envGraph:
+                {
+                    auto& graph = envStripAt(*this, c.strip).graph;
+                    join(graph.colourGroup, graph.onGroupColour);
+                    break;
+                }
+                case Part::envArrow:
+                {
+                    auto& arrow = envStripAt(*this, c.strip).arrowButton;
+                    join(arrow.colourGroup, arrow.onGroupColour);
+                    break;
+                }
+                case Part::lfoButtons:
+                {
+                    auto& slot = lfoStripAt(*this, c.strip).buttonSlot;
+                    join(slot.colourGroup, slot.onGroupColour);
+                    break;
+                }
+                case Part::lfoDisplay:
+                {
+                    auto& display = lfoStripAt(*this, c.strip).display;
+                    join(display.colourGroup, display.onGroupColour);
+                    break;
+                }
                 case Part::followerDisplay:
                     if (auto& d = followerDisplays[c.index]; d != nullptr)
-                    {
-                        d->colourGroup = name;
-                        d->onGroupColour = callback;
-                    }
+                        join(d->colourGroup, d->onGroupColour);
                     break;
-                case Part::followerArrow: followerArrows[c.index].colourGroup = name; followerArrows[c.index].onGroupColour = callback; break;
-                case Part::actionArrow: actionArrow.colourGroup = name; actionArrow.onGroupColour = callback; break;
+                case Part::followerArrow: join(followerArrows[c.index].colourGroup, followerArrows[c.index].onGroupColour); break;
+                case Part::actionArrow: join(actionArrow.colourGroup, actionArrow.onGroupColour); break;
                 default: break;
             }
         }
