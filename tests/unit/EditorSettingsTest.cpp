@@ -360,3 +360,32 @@ TEST_F(EditorSettingsTest, SettingsCallbacksOutlivingTheEditorTouchNothing)
     EXPECT_EQ(touched, 0u);
     held.reset();
 }
+
+TEST_F(EditorSettingsTest, SetOpensASettingsPanelThatCarriesTheEditorsCallbacks)
+{
+    std::unique_ptr<juce::Component> content;
+    juce::Rectangle<int> area;
+    auto* holder = new juce::Component();
+    editor->settingsPanel.launchBox = [&](std::unique_ptr<juce::Component> c, juce::Rectangle<int> a) -> juce::Component* {
+        content = std::move(c);
+        area = a;
+        return holder;
+    };
+    editor->setButton.setBounds(10, 10, 50, 20);
+    editor->setButton.onClick();
+
+    auto* panel = dynamic_cast<Settings*>(content.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(area, editor->setButton.getScreenBounds());
+    EXPECT_EQ(panel->voiceCount, &proc().voiceLimit);
+
+    // "Load Init" on the opened panel resets the instrument through the editor.
+    setParam(proc(), "chorusAmt", 0.9f);
+    editor->spawnOrder.codes[0] = 'C';
+    editor->spawnOrder.count = 1;
+    panel->loadInitButton.onClick();
+    EXPECT_EQ(editor->spawnOrder.count, 0);
+    const auto* chorus = proc().parameters.getParameter("chorusAmt");
+    EXPECT_FLOAT_EQ(chorus->getValue(), chorus->getDefaultValue());
+    EXPECT_EQ(panel->loadInitButton.getButtonText(), "Reset!");
+}
