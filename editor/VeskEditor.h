@@ -3,6 +3,7 @@
 #include "editor/ControlTables.h"
 #include "editor/ModulationTables.h"
 #include "style/ColourPaletteBrowser.h"
+#include "style/ColourScheme.h"
 #include "style/CompactPresetBrowser.h"
 #include "style/PresetBrowser.h"
 #include "style/Settings.h"
@@ -287,9 +288,8 @@ private:
     void buildInfoMode();
     void setStartSize();
 
-    // The colour scheme file ("colours.start") read back into the controls;
-    // its table of colour keys arrives with the colour wiring.
-    void loadColoursFromDisk() {}
+    // The colour scheme file ("colours.start") read back into the controls.
+    void loadColoursFromDisk();
     // The router's source colours copied into the indicators that show them.
     void pushSourceColoursToIndicators();
 
@@ -621,6 +621,89 @@ private:
 public:
     // Connects this concern's callbacks; the constructor calls it once.
     void wireEffects();
+
+    // Shows the "+" marker over empty magnet slot `slotIndex`, or hides it
+    // for any index outside 0..7.
+    void showSlotDropMarker(int slotIndex);
+
+    // "Load Init": every module removed, every parameter at its default, the
+    // engine reset and the magnets cleared, as a fresh instance starts.
+    void loadInitState();
+    // The one entry of the state trees the editor is handed (presets, the
+    // start-up default): a tree whose root is not "PARAMETERS" is refused,
+    // as a host restore refuses it. False when refused.
+    bool applyLoadedState(const juce::ValueTree& tree);
+    void openColourPaletteBrowser();
+
+    // Writes the whole colour scheme to "colours.start".
+    void saveColoursToDisk();
+    // Writes of the colour scheme since construction (every colour edit
+    // writes it once).
+    int colourSchemeWrites = 0;
+
+    // The group colour callbacks, in the order the group table gives.
+    void applyGroupColour(int group, juce::Colour colour);
+
+private:
+    void wireEffectControls();
+    void wireSettings();
+    void wireColours();
+    void buildColourScheme();
+    void toggleActionAssign();
+    void setDelayDivision(int index, bool writeBox);
+    void resetEngineForInit();
+
+    ColourScheme colourScheme;
+
+    // Dismisses the Settings pop-up before any other member goes: the
+    // callbacks it holds reach into this editor.
+    struct PopupDismisser
+    {
+        std::function<void()> run;
+        ~PopupDismisser()
+        {
+            if (run)
+                run();
+        }
+    };
+
+public:
+    // Stand-ins until the other concerns land (StandinEffects.cpp).
+    void applyStateToEditor(const juce::ValueTree& tree);
+    void syncAll();
+    void selectMagnet(int magnet);
+    void updateMagnetControlsVisibility();
+    void despawnChorus();
+    void despawnSaturator();
+    void despawnDelay();
+    void despawnReverb();
+    void despawnMono();
+    void despawnExtraFilter();
+    void despawnMainVol();
+    void despawnActionFormula();
+    void despawnRecorder();
+    void despawnFreeze();
+    void despawnHardWall();
+    void despawnNormalize();
+    void despawnUnison();
+    void despawnMacro();
+    void despawnMagAbsolute();
+    void despawnMacroMacro();
+    void despawnMagZoom();
+    void despawnSettingsButton();
+    void despawnSaveLoadPanel();
+    void despawnCpuMeter();
+    void despawnOscilloscope();
+    void despawnLfo(int n);
+    void despawnEnv(int n);
+    void despawnWaveFollower(int n);
+    void despawnExtraOsc(int n);
+    void despawnStepSeq(int n);
+    void despawnSource(int device);
+    void despawnMotionLane();
+
+private:
+    PopupDismisser popupDismisser;
 
     // ==== end of section
 

@@ -97,15 +97,42 @@ Settings::~Settings()
 {
     // Whatever this template opened goes with it, so no pop-up or picker
     // outlives the editor that owns the template.
+    closePopups();
+}
+
+void Settings::closePopups()
+{
     delete openPicker.getComponent();
     delete openPopup.getComponent();
 }
+
+namespace
+{
+struct OwnedContent
+{
+    std::unique_ptr<juce::Component> ownedContent;
+};
+
+// A call-out box that owns its panel and is one heap object, so it can be
+// deleted from outside as well as dismissed by a click beside it (the modal
+// manager then deletes it).
+class OwningCallOutBox : private OwnedContent, public juce::CallOutBox
+{
+public:
+    OwningCallOutBox(std::unique_ptr<juce::Component> c, juce::Rectangle<int> area)
+        : OwnedContent { std::move(c) }, juce::CallOutBox(*ownedContent, area, nullptr)
+    {
+        setVisible(true);
+        enterModalState(true, nullptr, true);
+    }
+};
+} // namespace
 
 Settings::PopupLauncher Settings::defaultPopupLauncher()
 {
     return [](std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) -> juce::Component*
     {
-        return &juce::CallOutBox::launchAsynchronously(std::move(content), screenArea, nullptr);
+        return new OwningCallOutBox(std::move(content), screenArea);
     };
 }
 

@@ -52,6 +52,9 @@ public:
     PopupLauncher launchBox = defaultPopupLauncher();
     ColourPickerLauncher showColourPicker;
 
+    // Closes the panel and the picker this template opened, if any.
+    void closePopups();
+
     // The panel and picker this template opened, while they are open.
     juce::Component* getOpenPopup() const { return openPopup.getComponent(); }
     juce::Component* getOpenPicker() const { return openPicker.getComponent(); }

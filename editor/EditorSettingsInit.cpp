@@ -1,0 +1,277 @@
+// "Load Init": the whole instrument back to the state a fresh instance
+// starts in, modules and all; the preset name and the colours stay.
+
+#include "editor/VeskEditor.h"
+
+#include "engine/ExtraOscNode.h"
+#include "processor/VeskProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const fxTypeNames[12] = { "Clip", "Wavefold", "Bitcrush", "Random", "FM", "Ring Mod",
+                                      "Sync", "FM/Size", "RingM/Size", "Vowel", "Harm Filter", "Odd/Even" };
+
+using Despawn = void (VeskEditor::*)();
+using DespawnAt = void (VeskEditor::*)(int);
+
+// A single module kind and its despawn, in the order they are removed.
+struct SingleKind
+{
+    char code;
+    Despawn despawn;
+};
+
+// Kinds the reset removes after the first three indexed kinds, before the
+// wave followers, and after them.
+const SingleKind firstSingles[] = {
+    { 'C', &VeskEditor::despawnChorus },      { '3', &VeskEditor::despawnSaturator },
+    { 'D', &VeskEditor::despawnDelay },       { 'R', &VeskEditor::despawnReverb },
+    { 'M', &VeskEditor::despawnMono },        { 'F', &VeskEditor::despawnExtraFilter },
+    { 'G', &VeskEditor::despawnMainVol },
+};
+const SingleKind laterSingles[] = {
+    { 'A', &VeskEditor::despawnActionFormula }, { 'B', &VeskEditor::despawnRecorder },
+    // Freeze has no entry of its own; its shown flag decides.
+    { 'Z', &VeskEditor::despawnFreeze },        { 'X', &VeskEditor::despawnHardWall },
+    { '5', &VeskEditor::despawnNormalize },     { 'W', &VeskEditor::despawnUnison },
+    { 'K', &VeskEditor::despawnMacro },         { 'J', &VeskEditor::despawnMagAbsolute },
+    { '4', &VeskEditor::despawnMacroMacro },
+};
+const SingleKind lastSingles[] = {
+    { '2', &VeskEditor::despawnMagZoom },       { 'T', &VeskEditor::despawnSettingsButton },
+    { 'P', &VeskEditor::despawnSaveLoadPanel }, { 'U', &VeskEditor::despawnCpuMeter },
+    { 'O', &VeskEditor::despawnOscilloscope },
+};
+
+int lastEntry(const controls::SpawnOrder& order, char code)
+{
+    for (int i = juce::jmin(order.count, controls::SpawnOrder::capacity) - 1; i >= 0; --i)
+        if (order.codes[i] == code)
+            return i;
+    return -1;
+}
+
+void writeNormalised(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float normalised)
+{
+    if (auto* p = tree.getParameter(id))
+        p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, normalised));
+}
+
+void writePlain(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plain)
+{
+    if (auto* p = dynamic_cast<juce::RangedAudioParameter*>(tree.getParameter(id)))
+        p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, p->convertTo0to1(plain)));
+}
+} // namespace
+
+void VeskEditor::loadInitState()
+{
+    auto& tree = processor.parameters;
+
+    // 1. Every module, through its own despawn. An indexed kind loses its
+    // most recent instance until none is left; a despawn that leaves its
+    // instance in place ends the loop rather than spinning on it.
+    const auto removeListed = [this](int* list, int& count, DespawnAt despawn) {
+        for (int guard = 0; count > 0 && guard < controls::SpawnOrder::capacity; ++guard)
+        {
+            const int before = count;
+            (this->*despawn)(list[count - 1]);
+            if (count >= before)
+                break;
+        }
+    };
+    const auto removeByEntry = [this](char code, DespawnAt despawn) {
+        for (int guard = 0; guard < controls::SpawnOrder::capacity; ++guard)
+        {
+            const int at = lastEntry(spawnOrder, code);
+            if (at < 0)
+                break;
+            const int before = spawnOrder.count;
+            (this->*despawn)(spawnOrder.indices[at]);
+            if (spawnOrder.count >= before)
+                break;
+        }
+    };
+    const auto removeSingles = [this](const auto& kinds) {
+        for (const auto& kind : kinds)
+        {
+            const bool shown = kind.code == 'Z' ? freezeShown != 0 : lastEntry(spawnOrder, kind.code) >= 0;
+            if (shown)
+                (this->*kind.despawn)();
+        }
+    };
+
+    removeByEntry('E', &VeskEditor::despawnExtraOsc);
+    removeListed(spawnedLfos, spawnedLfoCount, &VeskEditor::despawnLfo);
+    removeListed(spawnedEnvs, spawnedEnvCount, &VeskEditor::despawnEnv);
+    removeSingles(firstSingles);
+    removeByEntry('H', &VeskEditor::despawnWaveFollower);
+    removeSingles(laterSingles);
+    for (int d = 3; d >= 0; --d)
+        if (sourceDevices[d].isVisible())
+            despawnSource(d);
+    removeByEntry('Q', &VeskEditor::despawnStepSeq);
+    for (int guard = 0; motionLaneCount > 0 && guard < 8; ++guard)
+    {
+        const int before = motionLaneCount;
+        despawnMotionLane();
+        if (motionLaneCount >= before)
+            break;
+    }
+    removeSingles(lastSingles);
+
+    // 2. The magnets.
+    for (int i = 0; i < 8; ++i)
+    {
+        const juce::String prefix = "mag" + juce::String(i) + "_";
+        writeNormalised(tree, prefix + "exists", 0.0f);
+        writeNormalised(tree, prefix + "muted", 0.0f);
+        writeNormalised(tree, prefix + "parked", 0.0f);
+        writePlain(tree, prefix + "cluster", -1.0f);
+        writeNormalised(tree, prefix + "anchored", 0.0f);
+        writeNormalised(tree, prefix + "reversed", 0.0f);
+
+        auto& m = processor.magnets[i];
+        m.velocityX = 0.0f;
+        m.velocityY = 0.0f;
+        m.motionX = 0.0f;
+        m.motionY = 0.0f;
+        m.dirX = 1.0f;
+        m.dirY = 1.0f;
+
+        auto& slot = magnetSlots[i];
+        bool changed = slot.occupied || slot.muted || slot.parked || slot.cluster != -1 || slot.anchored || slot.reversed;
+        slot.occupied = slot.muted = slot.parked = slot.anchored = slot.reversed = false;
+        slot.cluster = -1;
+        slot.modArcs = {};
+        slot.modArcs.count = 1;
+        if (changed)
+            slot.repaint();
+    }
+
+    // 3. The engine.
+    resetEngineForInit();
+
+    // 4, 5. Every parameter at its default.
+    writeNormalised(tree, "vowelSet", 0.0f);
+    writeNormalised(tree, "vowelContrast", 1.0f);
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+            ranged->setValueNotifyingHost(ranged->getDefaultValue());
+
+    // 6. The LFO curves follow their shapes.
+    for (int n = 1; n <= 8; ++n)
+    {
+        auto* raw = tree.getRawParameterValue("lfo" + juce::String(n) + "Waveform");
+        if (raw == nullptr)
+            continue;
+        auto& strip = n == 1 ? lfo1 : (n == 2 ? lfo2 : lfoStrips[n - 3]);
+        const float v = raw->load();
+        strip.display.shape = static_cast<LfoWaveform>(juce::jlimit(0, 4, std::isfinite(v) ? static_cast<int>(v) : 0));
+        strip.display.repaint();
+    }
+
+    // 7.
+    syncAll();
+
+    // 8. The FX type of the first magnet there is.
+    int label = 0;
+    for (const auto& m : processor.magnets)
+        if (m.exists)
+        {
+            const int d = m.distortType;
+            label = d >= 0 ? juce::jmin(d, 11) : 0;
+            break;
+        }
+    magnetFxButton.setButtonText(fxTypeNames[label]);
+    allMagnetFxButton.setButtonText(fxTypeNames[label]);
+
+    // 9. After the re-sync read it from "actionEnabled".
+    actionButton.setToggleState(false, juce::dontSendNotification);
+
+    // The processor saves its own copy of the module order; it must say what
+    // the editor now shows even while the layout does not write it (during a
+    // restore pass).
+    processor.setModuleOrder({}, {});
+    processor.parameters.state.setProperty("spawnOrder", juce::String(), nullptr);
+    processor.parameters.state.setProperty("spawnExtraIdx", juce::String(), nullptr);
+
+    // 10.
+    selectMagnet(0);
+    updateMagnetControlsVisibility();
+    waveformScreen.repaint();
+    resized();
+    repaint();
+}
+
+void VeskEditor::resetEngineForInit()
+{
+    auto& p = processor;
+    // The road of a host restore: silent blocks from here, the voices
+    // stopped and reset by the audio thread at the top of its next block,
+    // and no block running while the effects, LFOs and tables are cleared.
+    p.restoreMuteBlocks.store(VeskProcessor::kRestoreMuteBlocks);
+    const bool wasSuspended = p.isSuspended();
+    p.suspendProcessing(true);
+
+    p.synth.requestAllNotesOff();
+    p.synth.requestVoiceReset();
+    p.effectsChain.resetAll();
+    for (auto& lfo : p.lfos)
+        lfo.resetPhase();
+    p.modRouter.clearAll();
+    p.paramRegistry.resetRefreshCounters();
+    for (auto& row : p.posModSlots)
+        for (auto& slot : row)
+            slot = PosModSlot {};
+
+    // Removing the freeze module clears its parameters and its button, not
+    // the buffer's own switch, which would go on discarding every note.
+    p.effectsChain.freeze.freezeBuffer.frozen.store(false);
+
+    // The output's DC blocker would otherwise replay the old signal's offset
+    // as a fading thump once the silent blocks are over.
+    for (int ch = 0; ch < 2; ++ch)
+        p.dcPrevInput[ch] = p.dcPrevOutput[ch] = 0.0f;
+
+    // What the module despawns leave behind that a fresh instance does not
+    // have and the next save would carry: a captured recorder loop and its
+    // view, recorded motion lanes, extra-oscillator shapes in the voices.
+    p.looperRecording.store(false);
+    p.looperCaptured.store(false);
+    p.looperPlayingFlag.store(false);
+    p.looperSamplesRecorded.store(0);
+    p.looperWriteHead.store(0);
+    p.looperFrozenWriteHead.store(0);
+    for (int m = 0; m < kNumMagnets; ++m)
+    {
+        p.looperMagRec[m].store(false);
+        p.looperRecSpeed[m].store(0.0f);
+        p.magnets[m].looperPlayback = false;
+    }
+    p.looperStripZoom = 1.0f;
+    p.looperStripZoomCenter = 0.5f;
+    for (auto& lane : p.motionLanes)
+    {
+        lane.setHasPath(false);
+        lane.recording.store(false);
+        lane.pathX.clear();
+        lane.pathY.clear();
+        lane.mag = -1;
+        lane.speed = lane.depth = lane.baseX = lane.baseY = 0.0f;
+        lane.playPos = 0.0;
+    }
+    p.motionRecordingMagnet.store(-1);
+    for (int v = 0; v < Synth::kNumVoices; ++v)
+        if (auto* voice = p.synth.getSynthVoice(v))
+            for (auto* node : voice->extraOscs)
+                if (node != nullptr)
+                {
+                    node->shape = 0;
+                    node->octave = 0;
+                }
+
+    p.suspendProcessing(wasSuspended);
+}

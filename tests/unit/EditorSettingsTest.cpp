@@ -1,0 +1,391 @@
+// The Settings panel's callbacks, the save/load panel, the state trees the
+// editor is handed, and "Load Init" from a rich session, driven through the
+// real editor over a real processor.
+
+#include "support/InterfaceFixture.h"
+#include "support/StateSupport.h"
+
+#include "editor/VeskEditor.h"
+#include "style/StartupFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+using vesk::test::differenceBetween;
+using vesk::test::fillRichState;
+using vesk::test::InterfaceTest;
+using vesk::test::MouseDriver;
+using vesk::test::placeMagnet;
+using vesk::test::rawParam;
+using vesk::test::setParam;
+
+namespace
+{
+class EditorSettingsTest : public InterfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        InterfaceTest::SetUp();
+        editor = std::make_unique<VeskEditor>(proc());
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        InterfaceTest::TearDown();
+    }
+
+    // Peak of the output over `blocks` blocks; notes pressed in the first.
+    float renderPeak(int blocks, const std::vector<int>& notes = {})
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            if (b == 0)
+                for (int n : notes)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, n, 0.8f), 0);
+            buffer.clear();
+            proc().processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, blockSize));
+        }
+        return peak;
+    }
+
+    // A session with something everywhere: the processor's rich state, a
+    // sounding chord through the effects, modules shown in the editor, the
+    // freeze engaged and the action switch on.
+    void buildRichSession()
+    {
+        fillRichState(proc(), 4096);
+        setParam(proc(), "reverbEnabled", 1.0f);
+        setParam(proc(), "reverbMix", 0.8f);
+        setParam(proc(), "delayEnabled", 1.0f);
+        setParam(proc(), "delayMix", 0.7f);
+        proc().effectsChain.setOrder("DR", 2);
+        proc().lfos[1].phase = 0.4;
+        renderPeak(8, { 48, 55, 60 });
+
+        auto& order = editor->spawnOrder;
+        const char codes[] = { 'C', 'D', 'L', 'A', 'Q', 'S', '6', 'T' };
+        const int indices[] = { 0, 0, 0, 0, 3, 0, 1, 0 };
+        for (int i = 0; i < 8; ++i)
+        {
+            order.codes[i] = codes[i];
+            order.indices[i] = indices[i];
+        }
+        order.count = 8;
+        editor->chorusShown = editor->delayShown = editor->actionShown = editor->settingsShown = 1;
+        editor->spawnedLfos[0] = 0;
+        editor->spawnedLfoCount = 1;
+        editor->sourceDevices[0].setVisible(true);
+        editor->sourceDevices[1].setVisible(true);
+        editor->sourceCount = 2;
+        editor->freezeShown = 1;
+        editor->actionButton.setToggleState(true, juce::dontSendNotification);
+        proc().effectsChain.freeze.freezeBuffer.frozen.store(true);
+        editor->selectedMagnet = 5;
+    }
+
+    // The saved state without what "Load Init" keeps on purpose (the preset's
+    // name and category) and the background recorder's running position.
+    juce::ValueTree comparableState(VeskProcessor& p)
+    {
+        juce::MemoryBlock blob;
+        p.getStateInformation(blob);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+        auto tree = xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+        for (auto* kept : { "presetName", "presetCategory", "freezeWritePos" })
+            tree.removeProperty(kept, nullptr);
+        return tree;
+    }
+
+    juce::ValueTree freshInstanceState()
+    {
+        auto fresh = std::make_unique<VeskProcessor>();
+        fresh->prepareToPlay(sampleRate, blockSize);
+        auto freshEditor = std::make_unique<VeskEditor>(*fresh);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 8; ++b)
+            fresh->processBlock(buffer, midi);
+        auto state = comparableState(*fresh);
+        freshEditor.reset();
+        return state;
+    }
+
+    std::unique_ptr<VeskEditor> editor;
+};
+} // namespace
+
+TEST_F(EditorSettingsTest, LoadInitFromARichSessionGivesAFreshInstancesStateAndSilence)
+{
+    buildRichSession();
+    ASSERT_GT(renderPeak(2), 0.0f) << "the session is not silent to begin with";
+
+    editor->settingsPanel.onLoadInit();
+
+    EXPECT_EQ(editor->spawnOrder.count, 0);
+    EXPECT_EQ(editor->selectedMagnet, 0);
+    EXPECT_FALSE(editor->actionButton.getToggleState());
+    EXPECT_EQ(renderPeak(40), 0.0f) << "tails, notes and the frozen loop are gone";
+    EXPECT_EQ(differenceBetween(comparableState(proc()), freshInstanceState()), "");
+
+    // A second run finds nothing left to do.
+    const auto once = comparableState(proc());
+    editor->loadInitState();
+    renderPeak(8);
+    EXPECT_EQ(differenceBetween(comparableState(proc()), once), "");
+    EXPECT_EQ(editor->spawnOrder.count, 0);
+}
+
+TEST_F(EditorSettingsTest, LoadInitResetsTheEngineThroughTheAudioBlock)
+{
+    renderPeak(4, { 60 });
+    editor->loadInitState();
+
+    // The voices stop at the top of the next block, which is silent, like
+    // the blocks after a restore; processing is not left suspended.
+    EXPECT_TRUE(proc().synth.hasPendingRequests());
+    EXPECT_EQ(proc().restoreMuteBlocks.load(), VeskProcessor::kRestoreMuteBlocks);
+    EXPECT_FALSE(proc().isSuspended());
+    EXPECT_EQ(renderPeak(1), 0.0f);
+    EXPECT_FALSE(proc().synth.hasPendingRequests());
+    for (int v = 0; v < proc().synth.getNumVoices(); ++v)
+        EXPECT_FALSE(proc().synth.getVoice(v)->isVoiceActive()) << v;
+}
+
+TEST_F(EditorSettingsTest, NotesSoundAgainAfterLoadInitEndsAnEngagedFreeze)
+{
+    editor->freezeShown = 1;
+    editor->freezeButton.setToggleState(true, juce::dontSendNotification);
+    editor->freezeButton.onClick();
+    ASSERT_TRUE(proc().effectsChain.freeze.freezeBuffer.frozen.load());
+
+    editor->loadInitState();
+
+    EXPECT_FALSE(proc().effectsChain.freeze.freezeBuffer.frozen.load());
+    EXPECT_FALSE(editor->freezeButton.getToggleState());
+    renderPeak(VeskProcessor::kRestoreMuteBlocks);
+    setParam(proc(), "oscShape", 1.0f); // sine
+    proc().wireVoiceOscillators(1);
+    EXPECT_GT(renderPeak(20, { 60 }), 0.01f) << "a frozen buffer would discard the note";
+}
+
+TEST_F(EditorSettingsTest, LoadInitRemovesTheShownSourceDevicesFromTheHighestDown)
+{
+    editor->sourceDevices[1].setVisible(true);
+    editor->sourceDevices[2].setVisible(true);
+    editor->sourceCount = 2;
+    auto& order = editor->spawnOrder;
+    order.codes[0] = '6';
+    order.indices[0] = 1;
+    order.codes[1] = '7';
+    order.indices[1] = 2;
+    order.count = 2;
+
+    editor->loadInitState();
+
+    for (auto& device : editor->sourceDevices)
+        EXPECT_FALSE(device.isVisible());
+    EXPECT_EQ(editor->spawnOrder.count, 0);
+}
+
+TEST_F(EditorSettingsTest, RemovingTheActionFormulaTurnsTheVisibleActionToggleOff)
+{
+    setParam(proc(), "actionEnabled", 1.0f);
+    editor->actionButton.setToggleState(true, juce::dontSendNotification);
+    editor->actionShown = 1;
+    editor->spawnOrder.codes[0] = 'A';
+    editor->spawnOrder.count = 1;
+
+    editor->despawnActionFormula();
+
+    EXPECT_FLOAT_EQ(rawParam(proc(), "actionEnabled"), 0.0f);
+    EXPECT_FALSE(editor->actionButton.getToggleState());
+}
+
+TEST_F(EditorSettingsTest, OnlyATreeWithTheParameterRootReachesTheEditor)
+{
+    struct Case
+    {
+        const char* root;
+        bool applied;
+    };
+    const Case cases[] = { { "PARAMETERS", true }, { "Parameters", true }, { "PRESET", false }, { "", false } };
+    using Entry = std::function<void(const juce::ValueTree&)>;
+    const Entry entries[] = { editor->settingsPanel.onLoadDefault, editor->presetBrowser.applyState,
+                              editor->compactPresetBrowser.applyState };
+    int step = 0;
+    for (const auto& entry : entries)
+    {
+        ASSERT_TRUE(entry);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.root);
+            setParam(proc(), "chorusAmt", 0.0f);
+            proc().restoreMuteBlocks.store(0);
+            auto state = proc().getFullState();
+            for (auto child : state)
+                if (child.getProperty("id").toString() == "chorusAmt")
+                    child.setProperty("value", 0.05f * static_cast<float>(++step), nullptr);
+            juce::ValueTree handed;
+            if (juce::String(c.root).isNotEmpty())
+            {
+                handed = juce::ValueTree(c.root);
+                handed.copyPropertiesAndChildrenFrom(state, nullptr);
+            }
+            entry(handed);
+            if (c.applied)
+                EXPECT_NEAR(rawParam(proc(), "chorusAmt"), 0.05f * static_cast<float>(step), 1e-4f);
+            else
+            {
+                EXPECT_FLOAT_EQ(rawParam(proc(), "chorusAmt"), 0.0f);
+                EXPECT_EQ(proc().restoreMuteBlocks.load(), 0) << "nothing was restored";
+            }
+        }
+    }
+}
+
+TEST_F(EditorSettingsTest, SaveAsDefaultStoresTheFullStateWithoutAbsentMagnets)
+{
+    placeMagnet(proc(), 2, 0.3f, 0.6f);
+    setParam(proc(), "magForce2", -1.5f);
+    setParam(proc(), "magForce3", -1.5f);
+    router().addMapping(5, 10, 0.5f);
+    editor->settingsPanel.saveDefaultState();
+
+    auto xml = juce::parseXML(getDefaultStartFile());
+    ASSERT_NE(xml, nullptr);
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    const auto saved = [&tree](const char* id) {
+        for (const auto& child : tree)
+            if (child.getProperty("id").toString() == id)
+                return static_cast<float>(child.getProperty("value"));
+        return std::nanf("");
+    };
+    EXPECT_FLOAT_EQ(saved("magForce2"), -1.5f);
+    const auto* absent = proc().parameters.getParameter("magForce3");
+    EXPECT_NEAR(saved("magForce3"), proc().parameters.getParameterRange("magForce3").convertFrom0to1(absent->getDefaultValue()),
+                1e-5f)
+        << "an absent magnet leaves no trace";
+    EXPECT_TRUE(xml->hasAttribute("mod_10_0_src")) << "the full state, not the parameter tree's copy";
+}
+
+TEST_F(EditorSettingsTest, ThePaletteBrowserOpensCentredInTheEditor)
+{
+    editor->setSize(1000, 700);
+    editor->settingsPanel.onOpenColourPalette();
+    auto& browser = editor->paletteBrowser;
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(browser.getBounds(), juce::Rectangle<int>(300, 175, 400, 350));
+    EXPECT_EQ(browser.editor, editor.get());
+    EXPECT_EQ(browser.getParentComponent(), editor.get());
+}
+
+TEST_F(EditorSettingsTest, BothHalvesOfTheSaveLoadPanelOpenThePresetBrowser)
+{
+    auto& panel = editor->saveLoadPanel;
+    panel.setBounds(0, 0, 60, 60);
+    for (float y : { 10.0f, 50.0f })
+    {
+        SCOPED_TRACE(y);
+        editor->presetBrowser.setVisible(false);
+        MouseDriver(panel).click({ 30.0f, y });
+        EXPECT_TRUE(editor->presetBrowser.isVisible());
+        EXPECT_EQ(editor->presetBrowser.processor, &proc());
+    }
+}
+
+TEST_F(EditorSettingsTest, FewerVoicesStopTheVoicesBeyondTheNewLimit)
+{
+    std::vector<int> chord;
+    for (int n = 0; n < 20; ++n)
+        chord.push_back(40 + n);
+    renderPeak(2, chord);
+    const auto activeFrom = [this](int first) {
+        int n = 0;
+        for (int v = first; v < proc().synth.getNumVoices(); ++v)
+            n += proc().synth.getVoice(v)->isVoiceActive() ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(activeFrom(12), 0);
+
+    proc().voiceLimit.store(12);
+    editor->settingsPanel.onVoicesChanged();
+    renderPeak(1);
+    EXPECT_EQ(activeFrom(12), 0);
+    EXPECT_GT(activeFrom(0), 0);
+}
+
+TEST_F(EditorSettingsTest, SettingsCallbacksOutlivingTheEditorTouchNothing)
+{
+    // The panel a box would hold, kept by the test beyond the editor.
+    std::unique_ptr<juce::Component> held;
+    editor.reset();
+    static_assert(alignof(VeskEditor) <= alignof(std::max_align_t), "storage alignment");
+    std::vector<unsigned char> storage(sizeof(VeskEditor));
+    auto* doomed = new (storage.data()) VeskEditor(proc());
+    doomed->settingsPanel.launchBox = [&held](std::unique_ptr<juce::Component> content, juce::Rectangle<int>) -> juce::Component* {
+        held = std::move(content);
+        return nullptr;
+    };
+    doomed->settingsPanel.launchPopup(&doomed->settingsButton);
+    doomed->~VeskEditor();
+    std::memset(storage.data(), 0x5A, storage.size());
+
+    auto* panel = dynamic_cast<Settings*>(held.get());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->onLoadInit && panel->onOpenColourPalette && panel->onVoicesChanged);
+    panel->onLoadInit();
+    panel->onOpenColourPalette();
+    panel->onVoicesChanged();
+    juce::ValueTree tree("PARAMETERS");
+    panel->augmentDefaultState(tree);
+    panel->onLoadDefault(tree);
+    EXPECT_FALSE(panel->getStateForDefault().isValid());
+
+    size_t touched = 0;
+    for (auto b : storage)
+        touched += b != 0x5A ? 1 : 0;
+    EXPECT_EQ(touched, 0u);
+    held.reset();
+}
+
+TEST_F(EditorSettingsTest, SetOpensASettingsPanelThatCarriesTheEditorsCallbacks)
+{
+    std::unique_ptr<juce::Component> content;
+    juce::Rectangle<int> area;
+    auto* holder = new juce::Component();
+    editor->settingsPanel.launchBox = [&](std::unique_ptr<juce::Component> c, juce::Rectangle<int> a) -> juce::Component* {
+        content = std::move(c);
+        area = a;
+        return holder;
+    };
+    editor->setButton.setBounds(10, 10, 50, 20);
+    editor->setButton.onClick();
+
+    auto* panel = dynamic_cast<Settings*>(content.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(area, editor->setButton.getScreenBounds());
+    EXPECT_EQ(panel->voiceCount, &proc().voiceLimit);
+
+    // "Load Init" on the opened panel resets the instrument through the editor.
+    setParam(proc(), "chorusAmt", 0.9f);
+    editor->spawnOrder.codes[0] = 'C';
+    editor->spawnOrder.count = 1;
+    panel->loadInitButton.onClick();
+    EXPECT_EQ(editor->spawnOrder.count, 0);
+    const auto* chorus = proc().parameters.getParameter("chorusAmt");
+    EXPECT_FLOAT_EQ(chorus->getValue(), chorus->getDefaultValue());
+    EXPECT_EQ(panel->loadInitButton.getButtonText(), "Reset!");
+}
