@@ -142,6 +142,11 @@ void VeskEditor::timerCallback()
     // A restored state waits until the window is showing.
     if (!isShowing())
         return;
+    runTick();
+}
+
+void VeskEditor::runTick()
+{
     if (processor.stateRestored.exchange(false))
         rebuildModulesFromProcessor();
     mirrorProcessorState();

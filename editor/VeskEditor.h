@@ -354,6 +354,11 @@ public:
     // The first knob of the list with this router target, or null.
     KnobController* knobForTarget(int target);
 
+    // The tick's work: a pending restore, then the mirroring. The timer runs
+    // it only while the window is showing; tests and benchmarks call it
+    // directly on an editor that is not on the desktop.
+    void runTick();
+
     double lastTickMs = 0.0;
 
     // Shown instances of the indexed kinds that have no list above (stand-in
