@@ -122,6 +122,19 @@ void VeskEditor::removeModulesQuietly()
     // Only what the editor shows and remembers changes: the processor has
     // just applied the restored parameters, mappings and step values, and
     // the respawn that follows must find them as they were saved.
+    // The kinds whose removal writes nothing into the state go the usual way,
+    // so their engine switches (profiling, the oscilloscope feed, a lane's
+    // recording) stop with them.
+    if (cpuMeterShown != 0) despawnCpuMeter();
+    if (scopeShown != 0) despawnOscilloscope();
+    if (unisonShown != 0) despawnUnison();
+    if (settingsShown != 0) despawnSettingsButton();
+    if (saveLoadShown != 0) despawnSaveLoadPanel();
+    if (magAbsoluteShown != 0) despawnMagAbsolute();
+    if (macroMacroShown != 0) despawnMacroMacro();
+    for (int guard = 0; motionLaneCount > 0 && guard < 8; ++guard)
+        despawnMotionLane();
+
     for (int i = 0; i < controls::numKnobRows; ++i)
         if (isOptionalModule(controls::knobRows[i].module))
             if (auto* knob = knobFor(controls::knobRows[i].group, controls::knobRows[i].index))
@@ -157,11 +170,6 @@ void VeskEditor::removeModulesQuietly()
         }
     for (auto& device : sourceDevices)
         device.setVisible(false);
-
-    // The window of the oscilloscope closes as its removal would close it;
-    // that removal writes no parameter.
-    if (scopeShown != 0)
-        despawnOscilloscope();
 
     chorusShown = saturatorShown = macroShown = macroMacroShown = mainVolShown = monoShown = 0;
     delayShown = reverbShown = actionShown = recorderShown = freezeShown = hardWallShown = normShown = 0;

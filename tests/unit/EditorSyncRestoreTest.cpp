@@ -328,6 +328,8 @@ TEST_F(EditorSyncRestoreTest, TheQuietRemovalHidesAndForgetsEveryModuleWithoutTo
     editor->spawnExtraOsc(4);
     editor->spawnSource();
     editor->spawnMotionLane();
+    editor->spawnCpuMeter();
+    editor->spawnUnison();
     proc().modRouter.addMapping(ModRouter::lfoSource(5), 13, 0.5f);
     proc().stepSeqSources[6].steps[3] = 0.8f;
     const auto before = proc().getFullState();
@@ -341,14 +343,15 @@ TEST_F(EditorSyncRestoreTest, TheQuietRemovalHidesAndForgetsEveryModuleWithoutTo
     EXPECT_EQ(vesk::test::differenceBetween(before, proc().getFullState()), "");
     EXPECT_FLOAT_EQ(proc().stepSeqSources[6].steps[3], 0.8f);
     EXPECT_EQ(editor->spawnOrder.count, 0);
-    EXPECT_EQ(editor->chorusShown + editor->delayShown + editor->recorderShown, 0);
+    EXPECT_EQ(editor->chorusShown + editor->delayShown + editor->recorderShown + editor->cpuMeterShown + editor->unisonShown, 0);
     EXPECT_EQ(editor->spawnedLfoCount + editor->spawnedEnvCount + editor->spawnedStepSeqCount, 0);
     EXPECT_EQ(editor->spawnedFollowerCount + editor->spawnedExtraOscCount + editor->sourceCount + editor->motionLaneCount, 0);
     for (juce::Component* c : { static_cast<juce::Component*>(&editor->chorusKnobs[0]), static_cast<juce::Component*>(&editor->delayTimeDisplay),
                                 static_cast<juce::Component*>(&editor->loopStrip), static_cast<juce::Component*>(&editor->lfoStrips[3].display),
                                 static_cast<juce::Component*>(&editor->envStrips[1]->attackKnob), static_cast<juce::Component*>(&editor->stepSeqDisplays[6]),
                                 static_cast<juce::Component*>(editor->followerDisplays[2].get()), static_cast<juce::Component*>(&editor->extraOscPanels[4]),
-                                static_cast<juce::Component*>(&editor->sourceDevices[0]), static_cast<juce::Component*>(&editor->motionRecButtons[0]) })
+                                static_cast<juce::Component*>(&editor->sourceDevices[0]), static_cast<juce::Component*>(&editor->motionRecButtons[0]),
+                                static_cast<juce::Component*>(&editor->cpuMeterView), static_cast<juce::Component*>(&editor->voicesDisplay) })
         EXPECT_FALSE(c->isVisible());
     EXPECT_TRUE(editor->mainKnobs[0].isVisible()) << "fixed controls stay";
     EXPECT_TRUE(editor->freezeButton.isVisible());

@@ -305,3 +305,26 @@ TEST_F(EditorSyncResyncTest, DelayRecolourArrivesThroughTheMessageLoopAndNotAfte
     editor.reset();
     pumpMessages(); // must not touch the destroyed editor
 }
+
+TEST_F(EditorSyncResyncTest, ClearingTheModulationDisplayTouchesOnlyVisibleKnobsAndCountsThem)
+{
+    auto& shown = editor->mainKnobs[2];
+    auto& hidden = editor->chorusKnobs[1];
+    ASSERT_TRUE(shown.isVisible());
+    ASSERT_FALSE(hidden.isVisible());
+    for (auto* knob : { &shown, &hidden })
+    {
+        knob->face.liveValue = 0.4f;
+        knob->face.sourceColourCount = 3;
+        knob->face.arcs[0].active = true;
+    }
+    int counter = 0;
+    editor->clearKnobModulationDisplay(shown, counter);
+    editor->clearKnobModulationDisplay(hidden, counter);
+    EXPECT_EQ(counter, 1);
+    EXPECT_FLOAT_EQ(shown.face.liveValue, -1.0f);
+    EXPECT_EQ(shown.face.sourceColourCount, 0);
+    EXPECT_FALSE(shown.face.arcs[0].active);
+    EXPECT_FLOAT_EQ(hidden.face.liveValue, 0.4f);
+    EXPECT_EQ(hidden.face.sourceColourCount, 3);
+}
