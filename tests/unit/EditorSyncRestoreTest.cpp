@@ -356,3 +356,13 @@ TEST_F(EditorSyncRestoreTest, TheQuietRemovalHidesAndForgetsEveryModuleWithoutTo
     EXPECT_TRUE(editor->mainKnobs[0].isVisible()) << "fixed controls stay";
     EXPECT_TRUE(editor->freezeButton.isVisible());
 }
+
+TEST_F(EditorSyncRestoreTest, TheEditorRoadStopsTheBlinkingOfTheLfoInstancesShownNotTheFirstOnes)
+{
+    auto editor = open(proc());
+    const auto state = stateWithOrder("L", "4");
+    editor->lfoStrips[4].display.setBlinking(true);
+    editor->applyStateToEditor(state);
+    ASSERT_EQ(orderText(*editor), "L4");
+    EXPECT_FALSE(editor->lfoStrips[4].display.blinking);
+}
