@@ -53,8 +53,9 @@ void BM_EditorTimerTickNoModules(benchmark::State& state)
 {
     EditorRig rig;
     VeskEditor editor(*rig.processor);
+    editor.runTick(); // the first tick's module rebuild is not part of it
     for (auto _ : state)
-        editor.tickForTest();
+        editor.runTick(); // off the desktop the timer's own entry returns at once
 }
 BENCHMARK(BM_EditorTimerTickNoModules);
 } // namespace

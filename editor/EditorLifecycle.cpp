@@ -109,16 +109,6 @@ void VeskEditor::paint(juce::Graphics& g)
     g.fillAll(backgroundColour);
 }
 
-void VeskEditor::timerCallback()
-{
-    // A restored state waits until the window is showing.
-    if (!isShowing())
-        return;
-    if (processor.stateRestored.exchange(false))
-        rebuildModulesFromProcessor();
-    mirrorProcessorState();
-}
-
 void VeskEditor::buildFrame()
 {
     addAndMakeVisible(pluginWindow);

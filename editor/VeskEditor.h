@@ -2,6 +2,7 @@
 
 #include "editor/ControlTables.h"
 #include "editor/ModulationTables.h"
+#include "editor/SyncTables.h"
 #include "style/ColourPaletteBrowser.h"
 #include "style/ColourScheme.h"
 #include "style/CompactPresetBrowser.h"
@@ -46,6 +47,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class VeskProcessor;
 
@@ -294,10 +296,9 @@ private:
     void pushSourceColoursToIndicators();
 
     // The module rebuild after a state restore and the per-tick mirroring of
-    // the processor into the controls; their bodies arrive with the module
-    // grid.
-    void rebuildModulesFromProcessor() {}
-    void mirrorProcessorState() {}
+    // the processor into the controls.
+    void rebuildModulesFromProcessor();
+    void mirrorProcessorState();
 
     // ==== Module grid layout, spawning, indexed modules, removal and reordering
     //      (EditorGrid*.cpp, EditorModules*.cpp)
@@ -437,7 +438,141 @@ public:
     // ==== Knob re-sync, full control re-sync, restore from the state, per-tick mirroring
     //      (EditorResync*.cpp, EditorRestore*.cpp, EditorTick*.cpp)
 public:
+    // Which knob a re-sync row addresses.
+    KnobController* resyncKnob(const synctables::KnobSlot& slot) noexcept;
+    // The LFO strip of LFO n (0..7): LFO1, LFO2, then the six spawnable strips.
+    LfoStrip& lfoStripFor(int n) noexcept;
+    // The envelope strip of envelope n (0..7), null for a strip not built.
+    EnvStrip* envStripFor(int n) noexcept;
 
+    // Re-reads a knob from its parameter without notifying the host. The
+    // restore variant clears the modulation display of a knob whose ID is
+    // unknown; the full re-sync leaves it alone.
+    enum class ResyncVariant { restore, fullResync };
+    void syncKnobFromParameter(KnobController& knob, const juce::String& parameterId, ResyncVariant variant);
+    // Writes a parameter from a value in its own units (no change gesture);
+    // false when the ID is unknown.
+    bool setParameterToPlainValue(const juce::String& parameterId, float plainValue);
+    // The parameter a router target modulates, empty for none.
+    juce::String parameterIdForTarget(int target) const;
+    // The per-tick modulation view of an integer display.
+    void refreshDisplayButtonModulation(DisplayButton& button, bool lightMode);
+    // Points one of the magnet edit knobs at magnet `magnet`'s parameter
+    // base + magnet, with the group-edit and assign writers.
+    void rewireModulationRoute(KnobController& knob, const char* base, int magnet);
+    // Clears a visible knob's arcs, source colours and marker; counts it.
+    void clearKnobModulationDisplay(KnobController& knob, int& counter);
+    // Recolours the delay-time display from the message loop.
+    void postDelayDisplayRecolour(juce::Colour colour);
+
+    // Every control re-read from the parameter tree and the processor.
+    void syncAll();
+
+    // Road B: a whole state applied through the editor (presets, "Load
+    // Default").
+    void applyStateToEditor(const juce::ValueTree& state);
+    void despawnAllModules();
+    void replaySpawnOrder(const juce::String& order, const juce::String& extraIdx);
+    // The removal of the timer's restore: every module hidden and forgotten
+    // without a parameter write, router change or step reset, so the state
+    // the processor has just applied survives the rebuild.
+    void removeModulesQuietly();
+
+    // The knobs the tick scans for live modulation, in lookup order.
+    const std::vector<KnobController*>& modulatedKnobs();
+    // The first knob of the list with this router target, or null.
+    KnobController* knobForTarget(int target);
+
+    // The tick's work: a pending restore, then the mirroring. The timer runs
+    // it only while the window is showing; tests and benchmarks call it
+    // directly on an editor that is not on the desktop.
+    void runTick();
+
+    double lastTickMs = 0.0;
+
+    // Shown instances of the indexed kinds that have no list above (stand-in
+    // until the modules land).
+    int spawnedExtraOscs[5] = {};
+    int spawnedExtraOscCount = 0;
+    int spawnedFollowers[3] = {};
+    int spawnedFollowerCount = 0;
+    int spawnedStepSeqs[8] = {};
+    int spawnedStepSeqCount = 0;
+    uint8_t magAbsoluteShown = 0, unisonShown = 0;
+
+    // Module operations (stand-ins until the modules land).
+    void spawnChorus();
+    void spawnSaturator();
+    void spawnDelay();
+    void spawnReverb();
+    void spawnExtraFilter();
+    void spawnMainVol();
+    void spawnActionFormula();
+    void spawnRecorder();
+    void spawnMacro();
+    void spawnMono();
+    void spawnMagAbsolute();
+    void spawnMagZoom();
+    void spawnMacroMacro();
+    void spawnHardWall();
+    void spawnNormalize();
+    void spawnUnison();
+    void spawnSettingsButton();
+    void spawnSaveLoadPanel();
+    void spawnCpuMeter();
+    void spawnOscilloscope();
+    void spawnFreeze();
+    void despawnChorus();
+    void despawnSaturator();
+    void despawnDelay();
+    void despawnReverb();
+    void despawnExtraFilter();
+    void despawnMainVol();
+    void despawnActionFormula();
+    void despawnRecorder();
+    void despawnMacro();
+    void despawnMono();
+    void despawnMagAbsolute();
+    void despawnMagZoom();
+    void despawnMacroMacro();
+    void despawnHardWall();
+    void despawnNormalize();
+    void despawnUnison();
+    void despawnSettingsButton();
+    void despawnSaveLoadPanel();
+    void despawnCpuMeter();
+    void despawnOscilloscope();
+    void despawnFreeze();
+    void spawnLfo(int n);
+    void spawnEnv(int n);
+    void spawnWaveFollower(int n);
+    void spawnExtraOsc(int n);
+    void spawnStepSeq(int n);
+    void despawnLfo(int n);
+    void despawnEnv(int n);
+    void despawnWaveFollower(int n);
+    void despawnExtraOsc(int n);
+    void despawnStepSeq(int n);
+    void spawnSource();
+    void despawnSource(int device);
+    void spawnMotionLane();
+    void despawnMotionLane();
+    // Magnet selection and macro write-back (stand-ins until the magnets land).
+    void selectMagnet(int magnet);
+    void updateMagnetControlsVisibility();
+    void runMagnetMacroWriteBack();
+
+private:
+    void mirrorRecorderPlayState();
+    void mirrorMagnetButtons(bool fromRestore);
+    void markLiveModulation();
+    void showMacroTargets();
+    void markSourceOneModulation();
+    void mirrorSequencersAndFollowers();
+    void mirrorPositionModulation();
+    std::vector<KnobController*> modulatedKnobList;
+
+public:
     // ==== end of section
 
     // ==== Magnets: selection, group edits, control wiring, macro write-back, options and FX menus

@@ -534,8 +534,9 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
     const juce::String orderStr = tree.getProperty("spawnOrder", juce::String()).toString();
     const juce::String extraStr = tree.getProperty("spawnExtraIdx", juce::String()).toString();
     logState("restoreFullState: spawnOrder=" + orderStr + " spawnExtraIdx=" + extraStr);
-    if (orderStr.isNotEmpty())
-        setModuleOrder(orderStr, extraStr);
+    // Always taken, also when empty: a state without modules must not bring
+    // back the order of the one it replaces.
+    setModuleOrder(orderStr, extraStr);
     {
         const juce::ScopedLock orderLock(moduleOrderLock);
         parameters.state.setProperty("spawnOrder", procOrder, nullptr);

@@ -285,6 +285,8 @@ public:
     RoutingSummary routingSummary;
     std::atomic<int32_t> draggedTarget { -1 };
     std::atomic<int32_t> draggedMagnet { -1 };
+    // Bit j: the editor's magnet-macro knob j is being dragged.
+    std::atomic<int32_t> macroKnobDragMask { 0 };
     float looperStripZoom = 1.0f;
     float looperStripZoomCenter = 0.5f;
     MagMacroBinding magMacroBindings[kNumMagMacroBindings];

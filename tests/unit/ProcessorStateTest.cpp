@@ -309,16 +309,21 @@ TEST_F(StateTest, NotesOfTheSilentBlocksAfterARestoreStartAtTheFirstSoundingBloc
     }
 }
 
-TEST_F(StateTest, AnEmptyModuleOrderKeepsThePreviousOne)
+TEST_F(StateTest, AnEmptyModuleOrderReplacesThePreviousOne)
 {
-    p().procOrder = "C,R";
-    p().procExtraIdx = "-1,-1";
+    // A preset without modules must not bring back the modules of the state
+    // it replaces.
+    p().setModuleOrder("C,R", "-1,-1");
     auto tree = p().getFullState();
     tree.setProperty("spawnOrder", "", nullptr);
     tree.setProperty("spawnExtraIdx", "", nullptr);
     p().restoreFullState(tree);
-    EXPECT_EQ(p().procOrder, "C,R");
-    EXPECT_EQ(p().parameters.state.getProperty("spawnOrder").toString(), "C,R");
+    EXPECT_EQ(p().procOrder, "");
+    EXPECT_EQ(p().procExtraIdx, "");
+    EXPECT_EQ(p().procCount, 0);
+    EXPECT_EQ(p().parameters.state.getProperty("spawnOrder").toString(), "");
+    EXPECT_FALSE(p().effectsChain.enabled[EffectsChain::chorusEffect].load());
+    EXPECT_FALSE(p().effectsChain.enabled[EffectsChain::reverbEffect].load());
 }
 
 TEST_F(StateTest, MappingsComeBackFromTheirKeys)

@@ -1,0 +1,224 @@
+#include "editor/VeskEditor.h"
+
+#include "modulation/DebugLog.h"
+#include "processor/VeskProcessor.h"
+
+using synctables::nearestInt;
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+
+const std::atomic<float>* rawOf(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    return tree.getRawParameterValue(id);
+}
+
+float raw(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float fallback = 0.0f)
+{
+    const auto* value = rawOf(tree, id);
+    return value != nullptr ? value->load(relaxed) : fallback;
+}
+
+bool on(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    return raw(tree, id) > 0.5f;
+}
+
+void setToggle(juce::Button& button, bool state)
+{
+    button.setToggleState(state, juce::dontSendNotification);
+}
+
+juce::String four(double v)
+{
+    return juce::String(v, 4);
+}
+} // namespace
+
+void VeskEditor::syncAll()
+{
+    auto& tree = processor.parameters;
+
+    // 1-2: every knob row, then the LFO1 line.
+    for (const auto& row : synctables::resyncRows())
+    {
+        if (row.restoreOnly)
+            continue;
+        if (auto* knob = resyncKnob(row.knob))
+            syncKnobFromParameter(*knob, row.parameterId, ResyncVariant::fullResync);
+        if (row.lfoStateLineAfter && DebugLog::wants("lfostate"))
+            DebugLog::getInstance().log(
+                "lfostate", ("SYNC_ALL lfo1Speed_raw=" + four(raw(tree, "lfo1Speed")) + " knobVal=" + four(lfo1.speedKnob.getValue())
+                             + " lfo1Depth_raw=" + four(raw(tree, "lfo1Depth")) + " depthKnobVal=" + four(lfo1.depthKnob.getValue()))
+                                .toRawUTF8());
+    }
+
+    // 3: LFO shapes.
+    for (int n = 0; n < 8; ++n)
+    {
+        const auto* shape = rawOf(tree, "lfo" + juce::String(n + 1) + "Waveform");
+        if (shape == nullptr)
+            continue;
+        auto& display = lfoStripFor(n).display;
+        display.shape = static_cast<LfoWaveform>(juce::jlimit(0, 4, static_cast<int>(shape->load(relaxed))));
+        display.repaint();
+    }
+
+    // 4-5: the two integer displays.
+    octaveDisplay.setValue(nearestInt(raw(tree, "octaveShift")), false);
+    const int division = juce::jlimit(0, 18, nearestInt(raw(tree, "delayTime")));
+    delayTimeDisplay.setValue(division, false);
+    delayTimeDisplay.setText(controls::delayDivisionNames[division]);
+    delayTimeDisplay.repaint();
+
+    // 6: LFO toggles; the slots keep their own visibility here.
+    for (int n = 0; n < 8; ++n)
+    {
+        auto& slot = lfoStripFor(n).buttonSlot;
+        const juce::String base = "lfo" + juce::String(n + 1);
+        if (rawOf(tree, base + "Retrig") != nullptr)
+            setToggle(slot.retrigButton, on(tree, base + "Retrig"));
+        if (rawOf(tree, base + "PerVoice") != nullptr)
+            setToggle(slot.perVoiceButton, on(tree, base + "PerVoice"));
+    }
+
+    // 7: recorder play state.
+    mirrorRecorderPlayState();
+
+    // 8: main oscillator shape, handed to the voices too.
+    const int shape = static_cast<int>(raw(tree, "oscShape"));
+    waveformSelector.shape = shape;
+    waveformSelector.repaint();
+    processor.wireVoiceOscillators(shape);
+
+    // 9: step sequencer button rows.
+    for (int k = 0; k < 8; ++k)
+    {
+        if (tree.getParameter(synctables::stepSeqId(k, "Retrig")) == nullptr)
+            continue;
+        auto& buttons = stepSeqButtons[k];
+        auto& speed = stepSeqSpeedKnobs[k];
+        const bool retrig = on(tree, synctables::stepSeqId(k, "Retrig"));
+        setToggle(buttons.retrigButton, retrig);
+        buttons.retrigButton.setColour(juce::TextButton::buttonColourId, juce::Colour(retrig ? 0xFF2A6A3Eu : 0xFF0A0A1Eu));
+        const bool perNote = on(tree, synctables::stepSeqId(k, "PerNote"));
+        setToggle(buttons.perNoteButton, perNote);
+        buttons.perNoteButton.setColour(juce::TextButton::buttonColourId,
+                                        perNote ? juce::Colour(0xFF44CCCC).withAlpha(0.4f) : juce::Colour(0xFF0A0A1E));
+        speed.setAlpha(perNote ? 0.3f : 1.0f);
+
+        const float beats = raw(tree, synctables::stepSeqId(k, "NoteSyncBeat"));
+        if (beats > 0.001f)
+        {
+            buttons.noteValueButton.setButtonText(synctables::noteSyncLabel(beats));
+            buttons.noteValueButton.setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF44CCCC).withAlpha(0.4f));
+            speed.setEnabled(false);
+            speed.setAlpha(0.4f);
+        }
+        else
+        {
+            buttons.noteValueButton.setButtonText(juce::String::fromUTF8("\xe2\x99\xa9"));
+            buttons.noteValueButton.setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF0A0A1E));
+            speed.setEnabled(true);
+            speed.setAlpha(perNote ? 0.3f : 1.0f);
+        }
+
+        const float count = raw(tree, synctables::stepSeqId(k, "StepCount"), 16.0f);
+        const int c = count >= 1.0f ? static_cast<int>(juce::jmin(count, 1000.0f)) : 0;
+        auto& display = stepSeqDisplays[k];
+        if (c < 1)
+        {
+            display.stepCount = 1;
+            buttons.stepCountButton.setButtonText("*1");
+        }
+        else
+        {
+            display.stepCount = juce::jmin(c, 16);
+            buttons.stepCountButton.setButtonText(c >= 16 ? juce::String("*") : "*" + juce::String(c));
+        }
+        display.repaint();
+    }
+
+    // 10-12: switches and the recorder's buttons.
+    setToggle(autoZoomButton, on(tree, "autoZoomEnabled"));
+    setToggle(autoDampButton, on(tree, "autoDampEnabled"));
+    setToggle(sameFormButton, on(tree, "sameFormEnabled"));
+    setToggle(hardWallButton, on(tree, "hardWallEnabled"));
+    setToggle(normButton, on(tree, "normalizeEnabled"));
+    setToggle(pauseButton, on(tree, "magnetsPaused"));
+    setToggle(freezeButton, on(tree, "freezeActive"));
+    setToggle(actionButton, on(tree, "actionEnabled"));
+    setToggle(loopStrip.retrigButton, on(tree, "looperNoteRetrig"));
+    const bool forward = on(tree, "looperPlayDirFwd"), pingPong = on(tree, "looperPingPong");
+    setToggle(loopStrip.forwardButton, forward || pingPong);
+    setToggle(loopStrip.backwardButton, !forward || pingPong);
+    const float bars = raw(tree, "looperBarLength", 64.0f);
+    loopStrip.lengthButton.setButtonText(controls::barLengthText(bars >= 0.0f && bars < 1000.0f ? static_cast<int>(bars) : 64));
+
+    // 13: the loop pill from the parameters replaces the one above.
+    loopStrip.zoom = processor.looperStripZoom;
+    loopStrip.zoomCentre = processor.looperStripZoomCenter;
+    loopStrip.pills[0] = { 0.0f, 0.0f, false };
+    const float start = raw(tree, "looperLoopStart"), end = raw(tree, "looperLoopEnd");
+    if (end - start > 0.001f)
+    {
+        loopStrip.pills[0] = { start, end, true };
+        loopStrip.selectedPill = 0;
+    }
+    else
+    {
+        loopStrip.selectedPill = -1;
+    }
+    loopStrip.dirty = true;
+
+    // 14: cluster colours from the first two slot buttons.
+    waveformScreen.clusterColours[0] = magnetSlots[0].hasOwnColours ? magnetSlots[0].ownPlus : juce::Colour(0xFFBB77FF);
+    waveformScreen.clusterColours[1] = magnetSlots[1].hasOwnColours ? magnetSlots[1].ownPlus : juce::Colour(0xFFFF8833);
+
+    // 15: the magnet knobs follow the edited magnet again.
+    selectMagnet(selectedMagnet);
+}
+
+void VeskEditor::mirrorRecorderPlayState()
+{
+    auto& strip = loopStrip;
+    const float s = processor.loopStart.load(relaxed), e = processor.loopEnd.load(relaxed);
+    if (e - s > 0.001f)
+        strip.pills[0] = { s, e, true };
+    if (on(processor.parameters, "looperPlaying"))
+    {
+        strip.frozen = true;
+        strip.live = false;
+        strip.cameraButton.repaint();
+        if (strip.pills[0].active)
+        {
+            strip.selectedPill = 0;
+            strip.playPos = 0;
+            const int n = juce::jlimit(0, MagnetLooper::LoopStrip::kMaxColumns, strip.filledColumns);
+            const float a = static_cast<float>(n - 1);
+            strip.playPosScale = juce::jmax(1, static_cast<int>(a * strip.pills[0].end) - static_cast<int>(a * strip.pills[0].start));
+        }
+        const int bars = juce::jmax(1, static_cast<int>(processor.looperBars.load(relaxed)));
+        if (std::abs(s - (1.0f - static_cast<float>(bars) / 64.0f)) > 0.01f)
+            strip.pillMoved = true;
+        for (auto& m : processor.magnets)
+            if (m.exists)
+                m.looperPlayback = true;
+    }
+    else
+    {
+        strip.frozen = false;
+        if (recorderShown != 0)
+        {
+            strip.live = true;
+            strip.cameraButton.repaint();
+            processor.looperRecording.store(true, relaxed);
+        }
+        else
+        {
+            strip.live = false;
+        }
+    }
+    strip.repaint();
+}
