@@ -51,10 +51,11 @@ inline bool steady(const AdsrEnvelope& e) noexcept
 } // namespace
 
 //==============================================================================
-void EnvCompute::writeConstant(float* row, TailMark& mark, int from, float value) noexcept
+void EnvCompute::writeConstant(float* row, TailMark& mark, int from, int end, float value) noexcept
 {
     if (row == nullptr || from >= bufferSize)
         return;
+    end = std::clamp(end, from, static_cast<int>(bufferSize));
     const uint32_t bits = bitsOf(value);
     if (mark.row == row && mark.bits == bits)
     {
@@ -63,18 +64,47 @@ void EnvCompute::writeConstant(float* row, TailMark& mark, int from, float value
             std::fill(row + from, row + mark.from, value);
             mark.from = from;
         }
+        if (mark.to < end)
+        {
+            std::fill(row + mark.to, row + end, value);
+            mark.to = end;
+        }
         return;
     }
-    std::fill(row + from, row + bufferSize, value);
+    std::fill(row + from, row + end, value);
+    row[bufferSize - 1] = value;
     mark.row = row;
     mark.from = from;
+    mark.to = end;
     mark.bits = bits;
 }
 
 void EnvCompute::writtenUpTo(const float* row, TailMark& mark, int end) noexcept
 {
     if (mark.row == row)
+    {
         mark.from = std::max(mark.from, end);
+        mark.to = std::max(mark.to, mark.from);
+    }
+}
+
+void EnvCompute::holdRowsTo(int length) noexcept
+{
+    length = std::clamp(length, 0, static_cast<int>(bufferSize));
+    float* const rows[numMarks] = { env1Level,     env1Out,       env2Level,     env2Out,       extraLevel[0],
+                                    extraLevel[1], extraLevel[2], extraLevel[3], extraLevel[4], extraLevel[5],
+                                    extraOut[0],   extraOut[1],   extraOut[2],   extraOut[3],   extraOut[4],
+                                    extraOut[5] };
+    for (int k = 0; k < numMarks; ++k)
+    {
+        TailMark& mark = marks[k];
+        if (mark.row == nullptr || mark.row != rows[k] || mark.to >= length)
+            continue;
+        float value;
+        std::memcpy(&value, &mark.bits, sizeof value);
+        std::fill(rows[k] + mark.to, rows[k] + length, value);
+        mark.to = length;
+    }
 }
 
 bool EnvCompute::deferSharedRows(int start) noexcept
@@ -197,6 +227,10 @@ void EnvCompute::process(float*, int numSamples)
     const int n = std::clamp(numSamples, 0, bufferSize - start);
     const int end = start + n;
 
+    // A call that does not follow on from the last one (a note started
+    // later in the block) leaves the positions before it as they stood.
+    holdRowsTo(start);
+
     float speed = 1.0f, depthFactor = 1.0f;
     if (registry != nullptr)
     {
@@ -239,10 +273,10 @@ void EnvCompute::process(float*, int numSamples)
         f = env2.step(p2);
         d = e * settings1.depth.value * depthFactor;
         c = f * settings2.depth.value * depthFactor;
-        writeConstant(env1Level, marks[markEnv1Level], start, e);
-        writeConstant(env1Out, marks[markEnv1Out], start, d);
-        writeConstant(env2Level, marks[markEnv2Level], start, f);
-        writeConstant(env2Out, marks[markEnv2Out], start, c);
+        writeConstant(env1Level, marks[markEnv1Level], start, end, e);
+        writeConstant(env1Out, marks[markEnv1Out], start, end, d);
+        writeConstant(env2Level, marks[markEnv2Level], start, end, f);
+        writeConstant(env2Out, marks[markEnv2Out], start, end, c);
         fill(row1, start, bufferSize, d);
         fill(row2, start, bufferSize, c);
     }
@@ -288,10 +322,10 @@ void EnvCompute::process(float*, int numSamples)
         writtenUpTo(env1Out, marks[markEnv1Out], end);
         writtenUpTo(env2Level, marks[markEnv2Level], end);
         writtenUpTo(env2Out, marks[markEnv2Out], end);
-        writeConstant(env1Level, marks[markEnv1Level], end, e);
-        writeConstant(env1Out, marks[markEnv1Out], end, d);
-        writeConstant(env2Level, marks[markEnv2Level], end, f);
-        writeConstant(env2Out, marks[markEnv2Out], end, c);
+        writeConstant(env1Level, marks[markEnv1Level], end, end, e);
+        writeConstant(env1Out, marks[markEnv1Out], end, end, d);
+        writeConstant(env2Level, marks[markEnv2Level], end, end, f);
+        writeConstant(env2Out, marks[markEnv2Out], end, end, c);
     }
 
     if (router != nullptr)
@@ -330,8 +364,8 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
         fill(sourceRow, start, bufferSize, out);
         if (router != nullptr)
             router->setSourceValue(env3Source + k, env.isIdle() ? 0.0f : out);
-        writeConstant(levelRow, marks[markExtraLevel + k], start, level);
-        writeConstant(outRow, marks[markExtraOut + k], start, out);
+        writeConstant(levelRow, marks[markExtraLevel + k], start, end, level);
+        writeConstant(outRow, marks[markExtraOut + k], start, end, out);
         return;
     }
 
@@ -364,6 +398,6 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
         router->setSourceValue(env3Source + k, env.isIdle() ? 0.0f : out);
     writtenUpTo(levelRow, marks[markExtraLevel + k], perSampleEnd);
     writtenUpTo(outRow, marks[markExtraOut + k], perSampleEnd);
-    writeConstant(levelRow, marks[markExtraLevel + k], perSampleEnd, level);
-    writeConstant(outRow, marks[markExtraOut + k], perSampleEnd, out);
+    writeConstant(levelRow, marks[markExtraLevel + k], perSampleEnd, end, level);
+    writeConstant(outRow, marks[markExtraOut + k], perSampleEnd, end, out);
 }

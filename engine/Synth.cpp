@@ -56,7 +56,17 @@ void Synth::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int 
         router->deferredEnvRows.deferring = true;
     juce::Synthesiser::renderVoices(buffer, startSample, numSamples);
     if (router != nullptr)
+    {
+        // The shared rows take the last writer's rows to their end.
+        if (const void* writer = router->deferredEnvRows.writer)
+            for (int i = 0; i < voices.size(); ++i)
+                if (auto* v = getSynthVoice(i); v != nullptr && v->envCompute == writer)
+                {
+                    v->envCompute->holdRowsTo(EnvCompute::bufferSize);
+                    break;
+                }
         router->flushEnvRows();
+    }
 }
 
 void Synth::prepare(double sampleRate, int maxBlockSize)
