@@ -75,6 +75,22 @@ public:
 
     ModulatedParam stepSeqSpeed[8], stepSeqDepth[8], stepSeqSwing[8], stepSeqSmooth[8];
 
+    // Block values of each magnet's records as the voices' magnet engines
+    // read them, kept for the rest of one stretch of the router (see
+    // ModRouter::stretchSerial) for a magnet none of whose records is
+    // modulated: they are then the same for every voice. `held` has bit m set
+    // while magnet m's row stands; `revision` is the routing table's when it
+    // was taken.
+    struct MagnetBlockReads
+    {
+        static constexpr int maxRecords = 16;
+        uint32_t stretch = 0;
+        uint32_t revision = 0;
+        uint32_t held = 0;
+        float values[8][maxRecords] {};
+    };
+    MagnetBlockReads magnetBlockReads;
+
 private:
     struct NameEntry
     {
