@@ -171,6 +171,24 @@ void EnvCompute::EnvelopeSettings::readSample(int index) noexcept
     depth.readSample(index);
 }
 
+void EnvCompute::EnvelopeSettings::store(float* out) const noexcept
+{
+    const NodeSetting* all[8] = { &attack, &decay, &sustain, &release, &attackCurve, &decayCurve, &releaseCurve, &depth };
+    for (int i = 0; i < 8; ++i)
+        out[i] = all[i]->value;
+}
+
+void EnvCompute::EnvelopeSettings::take(const float* in) noexcept
+{
+    NodeSetting* all[8] = { &attack, &decay, &sustain, &release, &attackCurve, &decayCurve, &releaseCurve, &depth };
+    for (int i = 0; i < 8; ++i)
+    {
+        all[i]->value = in[i];
+        all[i]->perSample = false;
+    }
+    perSample = false;
+}
+
 AdsrParams EnvCompute::EnvelopeSettings::params(float speed, bool adr) const noexcept
 {
     AdsrParams p;
@@ -231,22 +249,54 @@ void EnvCompute::process(float*, int numSamples)
     // later in the block) leaves the positions before it as they stood.
     holdRowsTo(start);
 
+    // Settings nobody modulates are the same for every voice: the first
+    // voice of a stretch reads them, the others take its row.
     float speed = 1.0f, depthFactor = 1.0f;
+    const float* heldExtras = nullptr;
     if (registry != nullptr)
     {
-        NodeSetting envSpeed, envDepthScale, allSpeed, allDepth, allSpeedDepth;
-        const float kSpeedDepth = control_curves::depthScale(allSpeedDepth.readBlock(&registry->allSpeedDepth, 0.5f));
-        speed = control_curves::depthScale(envSpeed.readBlock(&registry->envSpeedScale, 0.5f))
-                * std::max(control_curves::depthScale(allSpeed.readBlock(&registry->allSpeed, 0.5f)), 0.01f)
-                * std::max(kSpeedDepth, 0.01f);
-        depthFactor = control_curves::depthScale(envDepthScale.readBlock(&registry->envDepthScale, 0.5f))
-                      * control_curves::depthScale(allDepth.readBlock(&registry->allDepth, 0.5f)) * kSpeedDepth;
-
-        auto& r = *registry;
-        settings1.readBlock(&r.attack, &r.decay, &r.sustain, &r.release, &r.attackCurve, &r.decayCurve,
-                            &r.releaseCurve, &r.envDepth);
-        settings2.readBlock(&r.attack2, &r.decay2, &r.sustain2, &r.release2, &r.attackCurve2, &r.decayCurve2,
-                            &r.releaseCurve2, &r.envDepth2);
+        auto& shared = registry->envelopeBlockReads;
+        const bool sharing = router != nullptr && router->inStretch;
+        if (sharing)
+        {
+            const uint32_t revision = router->revision.load(std::memory_order_acquire);
+            if (shared.stretch != router->stretchSerial || shared.revision != revision)
+            {
+                shared.stretch = router->stretchSerial;
+                shared.revision = revision;
+                shared.held = false;
+            }
+        }
+        if (sharing && shared.held)
+        {
+            speed = shared.values[0];
+            depthFactor = shared.values[1];
+            settings1.take(shared.values + 2);
+            settings2.take(shared.values + 10);
+            heldExtras = shared.values + 18;
+        }
+        else
+        {
+            bool modulated = !readSettings(speed, depthFactor);
+            if (sharing)
+            {
+                for (int k = 0; k < numExtra && !modulated; ++k)
+                {
+                    readExtraSettings(k);
+                    modulated = extraSettings.perSample;
+                    extraSettings.store(shared.values + 18 + 8 * k);
+                }
+                if (!modulated)
+                {
+                    shared.values[0] = speed;
+                    shared.values[1] = depthFactor;
+                    settings1.store(shared.values + 2);
+                    settings2.store(shared.values + 10);
+                    shared.held = true;
+                    heldExtras = shared.values + 18;
+                }
+            }
+        }
     }
     else
     {
@@ -336,15 +386,42 @@ void EnvCompute::process(float*, int numSamples)
 
     if (registry != nullptr)
         for (int k = 0; k < numExtra; ++k)
-            runExtra(k, start, n, speed, depthFactor);
+            runExtra(k, start, n, speed, depthFactor, heldExtras != nullptr ? heldExtras + 8 * k : nullptr);
 }
 
-void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFactor)
+bool EnvCompute::readSettings(float& speed, float& depthFactor) noexcept
+{
+    NodeSetting envSpeed, envDepthScale, allSpeed, allDepth, allSpeedDepth;
+    const float kSpeedDepth = control_curves::depthScale(allSpeedDepth.readBlock(&registry->allSpeedDepth, 0.5f));
+    speed = control_curves::depthScale(envSpeed.readBlock(&registry->envSpeedScale, 0.5f))
+            * std::max(control_curves::depthScale(allSpeed.readBlock(&registry->allSpeed, 0.5f)), 0.01f)
+            * std::max(kSpeedDepth, 0.01f);
+    depthFactor = control_curves::depthScale(envDepthScale.readBlock(&registry->envDepthScale, 0.5f))
+                  * control_curves::depthScale(allDepth.readBlock(&registry->allDepth, 0.5f)) * kSpeedDepth;
+
+    auto& r = *registry;
+    settings1.readBlock(&r.attack, &r.decay, &r.sustain, &r.release, &r.attackCurve, &r.decayCurve,
+                        &r.releaseCurve, &r.envDepth);
+    settings2.readBlock(&r.attack2, &r.decay2, &r.sustain2, &r.release2, &r.attackCurve2, &r.decayCurve2,
+                        &r.releaseCurve2, &r.envDepth2);
+    return !(envSpeed.perSample || envDepthScale.perSample || allSpeed.perSample || allDepth.perSample
+             || allSpeedDepth.perSample || settings1.perSample || settings2.perSample);
+}
+
+void EnvCompute::readExtraSettings(int k) noexcept
 {
     auto& r = *registry;
+    extraSettings.readBlock(&r.attackN[k], &r.decayN[k], &r.sustainN[k], &r.releaseN[k], &r.attackCurveN[k],
+                            &r.decayCurveN[k], &r.releaseCurveN[k], &r.envDepthN[k]);
+}
+
+void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFactor, const float* heldSettings)
+{
     EnvelopeSettings& s = extraSettings;
-    s.readBlock(&r.attackN[k], &r.decayN[k], &r.sustainN[k], &r.releaseN[k], &r.attackCurveN[k],
-                &r.decayCurveN[k], &r.releaseCurveN[k], &r.envDepthN[k]);
+    if (heldSettings != nullptr)
+        s.take(heldSettings);
+    else
+        readExtraSettings(k);
     AdsrParams params = s.params(speed, false);
 
     AdsrEnvelope& env = extra[k];

@@ -68,9 +68,15 @@ private:
         void readDefaults() noexcept;
         void readSample(int index) noexcept;
         AdsrParams params(float speed, bool adr) const noexcept;
+        // The eight block values in order, to and from a shared row.
+        void store(float* out) const noexcept;
+        void take(const float* in) noexcept;
     };
 
-    void runExtra(int k, int start, int n, float speed, float depthFactor);
+    void runExtra(int k, int start, int n, float speed, float depthFactor, const float* heldSettings);
+    // Block reads of the call; true when nothing among them is modulated.
+    bool readSettings(float& speed, float& depthFactor) noexcept;
+    void readExtraSettings(int k) noexcept;
     // True when the router's envelope rows are left to the synthesiser this
     // call (see ModRouter::DeferredEnvRows); notes this node as their writer.
     bool deferSharedRows(int start) noexcept;

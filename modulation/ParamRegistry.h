@@ -91,6 +91,19 @@ public:
     };
     MagnetBlockReads magnetBlockReads;
 
+    // The same for the voices' envelope settings (speed and depth factors,
+    // then eight settings of each of the eight envelopes), kept while none of
+    // their records is modulated.
+    struct EnvelopeBlockReads
+    {
+        static constexpr int numValues = 2 + 8 * 8;
+        uint32_t stretch = 0;
+        uint32_t revision = 0;
+        bool held = false;
+        float values[numValues] {};
+    };
+    EnvelopeBlockReads envelopeBlockReads;
+
 private:
     struct NameEntry
     {

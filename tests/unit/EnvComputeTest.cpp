@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cmath>
 #include <vector>
 
@@ -355,4 +356,32 @@ TEST(EnvCompute, ACallPastTheLastOnesEndFindsTheGapHeldAtItsLastValue)
         EXPECT_EQ(v.extraOut[0][p], v.extraOut[0][63]) << p;
     }
     EXPECT_GT(v.env1Level[300], last);
+}
+
+// The voices of one stretch take unmodulated envelope settings from the
+// first of them; a new stretch or any modulated setting makes each voice read
+// the parameters itself.
+TEST(EnvCompute, VoicesOfOneStretchShareOnlyUnmodulatedSettings)
+{
+    EngineParams params;
+    const auto levelAfter64 = [&params](float attack) {
+        params.set("attack", attack); // between the voices of a stretch nothing moves; this shows who read
+        auto v = std::make_unique<VoiceEnvelopes>(44100.0, &params);
+        v->node.noteOn(1.0f);
+        v->node.sampleOffset = 0;
+        v->node.process(nullptr, 64);
+        return v->env1Level[63];
+    };
+    params.router->inStretch = true;
+    ++params.router->stretchSerial;
+    const float slow = levelAfter64(0.5f);
+    EXPECT_EQ(levelAfter64(0.001f), slow);
+
+    ++params.router->stretchSerial;
+    const float fast = levelAfter64(0.001f);
+    EXPECT_GT(fast, slow);
+
+    params.modulate(params.registry->decayN[3], ModRouter::lfo1, 0.5f, [](int) { return 0.0f; });
+    EXPECT_EQ(levelAfter64(0.5f), slow);
+    EXPECT_EQ(levelAfter64(0.001f), fast);
 }
