@@ -4,6 +4,7 @@
 #include "engine/SynthVoice.h"
 
 #include "engine/BufferOscNode.h"
+#include "engine/EnvCompute.h"
 #include "engine/MagnetEngine.h"
 #include "engine/PreFilter.h"
 #include "modulation/DebugLog.h"
@@ -154,6 +155,9 @@ void SynthVoice::pointEnvelopeSources() noexcept
         auto* v = host.activeVoices[i];
         if (v == nullptr || v->samplesSinceStart <= 0)
             continue;
+        // The captures walk the whole row.
+        if (v->envCompute != nullptr)
+            v->envCompute->holdRowsTo(kEnvBufferLength);
         const float* buffers[8] = { v->env1Out, v->env2Out, v->extraOut[0], v->extraOut[1],
                                     v->extraOut[2], v->extraOut[3], v->extraOut[4], v->extraOut[5] };
         for (int k = 0; k < 8; ++k)

@@ -51,10 +51,11 @@ inline bool steady(const AdsrEnvelope& e) noexcept
 } // namespace
 
 //==============================================================================
-void EnvCompute::writeConstant(float* row, TailMark& mark, int from, float value) noexcept
+void EnvCompute::writeConstant(float* row, TailMark& mark, int from, int end, float value) noexcept
 {
     if (row == nullptr || from >= bufferSize)
         return;
+    end = std::clamp(end, from, static_cast<int>(bufferSize));
     const uint32_t bits = bitsOf(value);
     if (mark.row == row && mark.bits == bits)
     {
@@ -63,18 +64,47 @@ void EnvCompute::writeConstant(float* row, TailMark& mark, int from, float value
             std::fill(row + from, row + mark.from, value);
             mark.from = from;
         }
+        if (mark.to < end)
+        {
+            std::fill(row + mark.to, row + end, value);
+            mark.to = end;
+        }
         return;
     }
-    std::fill(row + from, row + bufferSize, value);
+    std::fill(row + from, row + end, value);
+    row[bufferSize - 1] = value;
     mark.row = row;
     mark.from = from;
+    mark.to = end;
     mark.bits = bits;
 }
 
 void EnvCompute::writtenUpTo(const float* row, TailMark& mark, int end) noexcept
 {
     if (mark.row == row)
+    {
         mark.from = std::max(mark.from, end);
+        mark.to = std::max(mark.to, mark.from);
+    }
+}
+
+void EnvCompute::holdRowsTo(int length) noexcept
+{
+    length = std::clamp(length, 0, static_cast<int>(bufferSize));
+    float* const rows[numMarks] = { env1Level,     env1Out,       env2Level,     env2Out,       extraLevel[0],
+                                    extraLevel[1], extraLevel[2], extraLevel[3], extraLevel[4], extraLevel[5],
+                                    extraOut[0],   extraOut[1],   extraOut[2],   extraOut[3],   extraOut[4],
+                                    extraOut[5] };
+    for (int k = 0; k < numMarks; ++k)
+    {
+        TailMark& mark = marks[k];
+        if (mark.row == nullptr || mark.row != rows[k] || mark.to >= length)
+            continue;
+        float value;
+        std::memcpy(&value, &mark.bits, sizeof value);
+        std::fill(rows[k] + mark.to, rows[k] + length, value);
+        mark.to = length;
+    }
 }
 
 bool EnvCompute::deferSharedRows(int start) noexcept
@@ -141,6 +171,24 @@ void EnvCompute::EnvelopeSettings::readSample(int index) noexcept
     depth.readSample(index);
 }
 
+void EnvCompute::EnvelopeSettings::store(float* out) const noexcept
+{
+    const NodeSetting* all[8] = { &attack, &decay, &sustain, &release, &attackCurve, &decayCurve, &releaseCurve, &depth };
+    for (int i = 0; i < 8; ++i)
+        out[i] = all[i]->value;
+}
+
+void EnvCompute::EnvelopeSettings::take(const float* in) noexcept
+{
+    NodeSetting* all[8] = { &attack, &decay, &sustain, &release, &attackCurve, &decayCurve, &releaseCurve, &depth };
+    for (int i = 0; i < 8; ++i)
+    {
+        all[i]->value = in[i];
+        all[i]->perSample = false;
+    }
+    perSample = false;
+}
+
 AdsrParams EnvCompute::EnvelopeSettings::params(float speed, bool adr) const noexcept
 {
     AdsrParams p;
@@ -197,22 +245,58 @@ void EnvCompute::process(float*, int numSamples)
     const int n = std::clamp(numSamples, 0, bufferSize - start);
     const int end = start + n;
 
+    // A call that does not follow on from the last one (a note started
+    // later in the block) leaves the positions before it as they stood.
+    holdRowsTo(start);
+
+    // Settings nobody modulates are the same for every voice: the first
+    // voice of a stretch reads them, the others take its row.
     float speed = 1.0f, depthFactor = 1.0f;
+    const float* heldExtras = nullptr;
     if (registry != nullptr)
     {
-        NodeSetting envSpeed, envDepthScale, allSpeed, allDepth, allSpeedDepth;
-        const float kSpeedDepth = control_curves::depthScale(allSpeedDepth.readBlock(&registry->allSpeedDepth, 0.5f));
-        speed = control_curves::depthScale(envSpeed.readBlock(&registry->envSpeedScale, 0.5f))
-                * std::max(control_curves::depthScale(allSpeed.readBlock(&registry->allSpeed, 0.5f)), 0.01f)
-                * std::max(kSpeedDepth, 0.01f);
-        depthFactor = control_curves::depthScale(envDepthScale.readBlock(&registry->envDepthScale, 0.5f))
-                      * control_curves::depthScale(allDepth.readBlock(&registry->allDepth, 0.5f)) * kSpeedDepth;
-
-        auto& r = *registry;
-        settings1.readBlock(&r.attack, &r.decay, &r.sustain, &r.release, &r.attackCurve, &r.decayCurve,
-                            &r.releaseCurve, &r.envDepth);
-        settings2.readBlock(&r.attack2, &r.decay2, &r.sustain2, &r.release2, &r.attackCurve2, &r.decayCurve2,
-                            &r.releaseCurve2, &r.envDepth2);
+        auto& shared = registry->envelopeBlockReads;
+        const bool sharing = router != nullptr && router->inStretch;
+        if (sharing)
+        {
+            const uint32_t revision = router->revision.load(std::memory_order_acquire);
+            if (shared.stretch != router->stretchSerial || shared.revision != revision)
+            {
+                shared.stretch = router->stretchSerial;
+                shared.revision = revision;
+                shared.held = false;
+            }
+        }
+        if (sharing && shared.held)
+        {
+            speed = shared.values[0];
+            depthFactor = shared.values[1];
+            settings1.take(shared.values + 2);
+            settings2.take(shared.values + 10);
+            heldExtras = shared.values + 18;
+        }
+        else
+        {
+            bool modulated = !readSettings(speed, depthFactor);
+            if (sharing)
+            {
+                for (int k = 0; k < numExtra && !modulated; ++k)
+                {
+                    readExtraSettings(k);
+                    modulated = extraSettings.perSample;
+                    extraSettings.store(shared.values + 18 + 8 * k);
+                }
+                if (!modulated)
+                {
+                    shared.values[0] = speed;
+                    shared.values[1] = depthFactor;
+                    settings1.store(shared.values + 2);
+                    settings2.store(shared.values + 10);
+                    shared.held = true;
+                    heldExtras = shared.values + 18;
+                }
+            }
+        }
     }
     else
     {
@@ -239,10 +323,10 @@ void EnvCompute::process(float*, int numSamples)
         f = env2.step(p2);
         d = e * settings1.depth.value * depthFactor;
         c = f * settings2.depth.value * depthFactor;
-        writeConstant(env1Level, marks[markEnv1Level], start, e);
-        writeConstant(env1Out, marks[markEnv1Out], start, d);
-        writeConstant(env2Level, marks[markEnv2Level], start, f);
-        writeConstant(env2Out, marks[markEnv2Out], start, c);
+        writeConstant(env1Level, marks[markEnv1Level], start, end, e);
+        writeConstant(env1Out, marks[markEnv1Out], start, end, d);
+        writeConstant(env2Level, marks[markEnv2Level], start, end, f);
+        writeConstant(env2Out, marks[markEnv2Out], start, end, c);
         fill(row1, start, bufferSize, d);
         fill(row2, start, bufferSize, c);
     }
@@ -288,10 +372,10 @@ void EnvCompute::process(float*, int numSamples)
         writtenUpTo(env1Out, marks[markEnv1Out], end);
         writtenUpTo(env2Level, marks[markEnv2Level], end);
         writtenUpTo(env2Out, marks[markEnv2Out], end);
-        writeConstant(env1Level, marks[markEnv1Level], end, e);
-        writeConstant(env1Out, marks[markEnv1Out], end, d);
-        writeConstant(env2Level, marks[markEnv2Level], end, f);
-        writeConstant(env2Out, marks[markEnv2Out], end, c);
+        writeConstant(env1Level, marks[markEnv1Level], end, end, e);
+        writeConstant(env1Out, marks[markEnv1Out], end, end, d);
+        writeConstant(env2Level, marks[markEnv2Level], end, end, f);
+        writeConstant(env2Out, marks[markEnv2Out], end, end, c);
     }
 
     if (router != nullptr)
@@ -302,15 +386,42 @@ void EnvCompute::process(float*, int numSamples)
 
     if (registry != nullptr)
         for (int k = 0; k < numExtra; ++k)
-            runExtra(k, start, n, speed, depthFactor);
+            runExtra(k, start, n, speed, depthFactor, heldExtras != nullptr ? heldExtras + 8 * k : nullptr);
 }
 
-void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFactor)
+bool EnvCompute::readSettings(float& speed, float& depthFactor) noexcept
+{
+    NodeSetting envSpeed, envDepthScale, allSpeed, allDepth, allSpeedDepth;
+    const float kSpeedDepth = control_curves::depthScale(allSpeedDepth.readBlock(&registry->allSpeedDepth, 0.5f));
+    speed = control_curves::depthScale(envSpeed.readBlock(&registry->envSpeedScale, 0.5f))
+            * std::max(control_curves::depthScale(allSpeed.readBlock(&registry->allSpeed, 0.5f)), 0.01f)
+            * std::max(kSpeedDepth, 0.01f);
+    depthFactor = control_curves::depthScale(envDepthScale.readBlock(&registry->envDepthScale, 0.5f))
+                  * control_curves::depthScale(allDepth.readBlock(&registry->allDepth, 0.5f)) * kSpeedDepth;
+
+    auto& r = *registry;
+    settings1.readBlock(&r.attack, &r.decay, &r.sustain, &r.release, &r.attackCurve, &r.decayCurve,
+                        &r.releaseCurve, &r.envDepth);
+    settings2.readBlock(&r.attack2, &r.decay2, &r.sustain2, &r.release2, &r.attackCurve2, &r.decayCurve2,
+                        &r.releaseCurve2, &r.envDepth2);
+    return !(envSpeed.perSample || envDepthScale.perSample || allSpeed.perSample || allDepth.perSample
+             || allSpeedDepth.perSample || settings1.perSample || settings2.perSample);
+}
+
+void EnvCompute::readExtraSettings(int k) noexcept
 {
     auto& r = *registry;
+    extraSettings.readBlock(&r.attackN[k], &r.decayN[k], &r.sustainN[k], &r.releaseN[k], &r.attackCurveN[k],
+                            &r.decayCurveN[k], &r.releaseCurveN[k], &r.envDepthN[k]);
+}
+
+void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFactor, const float* heldSettings)
+{
     EnvelopeSettings& s = extraSettings;
-    s.readBlock(&r.attackN[k], &r.decayN[k], &r.sustainN[k], &r.releaseN[k], &r.attackCurveN[k],
-                &r.decayCurveN[k], &r.releaseCurveN[k], &r.envDepthN[k]);
+    if (heldSettings != nullptr)
+        s.take(heldSettings);
+    else
+        readExtraSettings(k);
     AdsrParams params = s.params(speed, false);
 
     AdsrEnvelope& env = extra[k];
@@ -330,8 +441,8 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
         fill(sourceRow, start, bufferSize, out);
         if (router != nullptr)
             router->setSourceValue(env3Source + k, env.isIdle() ? 0.0f : out);
-        writeConstant(levelRow, marks[markExtraLevel + k], start, level);
-        writeConstant(outRow, marks[markExtraOut + k], start, out);
+        writeConstant(levelRow, marks[markExtraLevel + k], start, end, level);
+        writeConstant(outRow, marks[markExtraOut + k], start, end, out);
         return;
     }
 
@@ -364,6 +475,6 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
         router->setSourceValue(env3Source + k, env.isIdle() ? 0.0f : out);
     writtenUpTo(levelRow, marks[markExtraLevel + k], perSampleEnd);
     writtenUpTo(outRow, marks[markExtraOut + k], perSampleEnd);
-    writeConstant(levelRow, marks[markExtraLevel + k], perSampleEnd, level);
-    writeConstant(outRow, marks[markExtraOut + k], perSampleEnd, out);
+    writeConstant(levelRow, marks[markExtraLevel + k], perSampleEnd, end, level);
+    writeConstant(outRow, marks[markExtraOut + k], perSampleEnd, end, out);
 }

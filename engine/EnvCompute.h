@@ -46,6 +46,14 @@ public:
     void noteOn(float velocity) override;
     void noteOff() override;
 
+    // A call writes the voice's rows only over its own positions (and each
+    // row's last position); what follows them is the last value, held back
+    // until a reader asks for it. Writes that held-back value from where each
+    // row's writes stopped up to `length` (at most bufferSize). Readers that
+    // look past the call's positions (the shared rows, the display, the next
+    // block's first reads) call this first.
+    void holdRowsTo(int length) noexcept;
+
     // Maps a speed or depth scale knob: 0 -> 0.1, 0.5 -> 1, 1 -> 2.
 
 private:
@@ -60,24 +68,33 @@ private:
         void readDefaults() noexcept;
         void readSample(int index) noexcept;
         AdsrParams params(float speed, bool adr) const noexcept;
+        // The eight block values in order, to and from a shared row.
+        void store(float* out) const noexcept;
+        void take(const float* in) noexcept;
     };
 
-    void runExtra(int k, int start, int n, float speed, float depthFactor);
+    void runExtra(int k, int start, int n, float speed, float depthFactor, const float* heldSettings);
+    // Block reads of the call; true when nothing among them is modulated.
+    bool readSettings(float& speed, float& depthFactor) noexcept;
+    void readExtraSettings(int k) noexcept;
     // True when the router's envelope rows are left to the synthesiser this
     // call (see ModRouter::DeferredEnvRows); notes this node as their writer.
     bool deferSharedRows(int start) noexcept;
     bool sharedRowsDeferred = false;
 
     // What one of the voice's rows is known to hold from `from` to its end:
-    // a single value (its bits). A call that would write that value again
-    // over that stretch leaves it, so a sustaining envelope costs next to
-    // nothing per block. The voice's rows are this node's alone: nobody else
-    // writes them between calls; reset() and prepare() forget what they
-    // hold, and a mark counts only for the row it was made on.
+    // a single value (its bits), written out up to `to` and in the row's last
+    // position, the rest held back for holdRowsTo(). A call that would write
+    // that value again over that stretch leaves it, so a sustaining envelope
+    // costs next to nothing per block, and a moving one writes only its own
+    // positions. The voice's rows are this node's alone: nobody else writes
+    // them between calls; reset() and prepare() forget what they hold, and a
+    // mark counts only for the row it was made on.
     struct TailMark
     {
         const float* row = nullptr;
         int from = bufferSize;
+        int to = bufferSize;
         uint32_t bits = 0;
     };
     enum OwnRow
@@ -92,8 +109,9 @@ private:
     };
     TailMark marks[numMarks];
 
-    // Row positions from .. bufferSize - 1 take value.
-    static void writeConstant(float* row, TailMark& mark, int from, float value) noexcept;
+    // Row positions from .. bufferSize - 1 take value: written out up to the
+    // call's end `end` and in the last position, held back beyond.
+    static void writeConstant(float* row, TailMark& mark, int from, int end, float value) noexcept;
     // Positions below `end` were just written sample by sample.
     static void writtenUpTo(const float* row, TailMark& mark, int end) noexcept;
     void forgetRows() noexcept;

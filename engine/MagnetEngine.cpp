@@ -451,24 +451,53 @@ void MagnetEngine::process(float* buffer, int n)
     float fxBlock[kNumMagnets] {};
     if (reg != nullptr)
     {
+        // A magnet whose records nobody modulates reads the same block values
+        // in every voice: the first voice of a stretch reads them, the others
+        // take its row. The display voice's engine smooths its own picture and
+        // runs outside the stretches: it always reads.
+        static_assert(kNumMagnetParams <= ParamRegistry::MagnetBlockReads::maxRecords);
+        ParamRegistry::MagnetBlockReads& shared = reg->magnetBlockReads;
+        const bool sharing = router != nullptr && router->inStretch && !isDisplayEngine;
+        if (sharing)
+        {
+            const uint32_t revision = router->revision.load(std::memory_order_acquire);
+            if (shared.stretch != router->stretchSerial || shared.revision != revision)
+            {
+                shared.stretch = router->stretchSerial;
+                shared.revision = revision;
+                shared.held = 0;
+            }
+        }
         for (int m = 0; m < kNumMagnets; ++m)
         {
             MagnetState& ms = magnets[m];
             if (!ms.exists)
                 continue;
-            ModulatedParam* recs[kNumMagnetParams];
-            magnetRecords(*reg, m, recs);
             float v[kNumMagnetParams];
-            // Only records that modulation moves within the block are read
-            // per sample. A record that is merely marked dirty (by a note-on
-            // or a knob write) has no modulation: its block value is its value
-            // for the whole block, and eleven reads per magnet and sample
-            // would cost more than the magnets themselves.
-            for (int k = 0; k < kNumMagnetParams; ++k)
+            if (sharing && (shared.held & (1u << m)) != 0)
+                std::copy(shared.values[m], shared.values[m] + kNumMagnetParams, v);
+            else
             {
-                v[k] = recs[k]->getBlockValue();
-                if (isDirty(*recs[k]) && recs[k]->isModulated())
-                    perSampleRecs[m][k] = recs[k];
+                ModulatedParam* recs[kNumMagnetParams];
+                magnetRecords(*reg, m, recs);
+                // Only records that modulation moves within the block are read
+                // per sample. A record that is merely marked dirty (by a note-on
+                // or a knob write) has no modulation: its block value is its value
+                // for the whole block, and eleven reads per magnet and sample
+                // would cost more than the magnets themselves.
+                bool modulated = false;
+                for (int k = 0; k < kNumMagnetParams; ++k)
+                {
+                    v[k] = recs[k]->getBlockValue();
+                    modulated = modulated || recs[k]->isModulated();
+                    if (isDirty(*recs[k]) && recs[k]->isModulated())
+                        perSampleRecs[m][k] = recs[k];
+                }
+                if (sharing && !modulated)
+                {
+                    std::copy(v, v + kNumMagnetParams, shared.values[m]);
+                    shared.held |= 1u << m;
+                }
             }
             ms.force = v[kForce];
             ms.size = sizeFromParam(v[kSize]);

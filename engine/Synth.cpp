@@ -53,10 +53,25 @@ void Synth::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int 
         if (auto* v = getSynthVoice(i); v != nullptr && v->envCompute != nullptr)
             router = v->envCompute->router;
     if (router != nullptr)
+    {
         router->deferredEnvRows.deferring = true;
+        ++router->stretchSerial;
+        router->inStretch = true;
+    }
     juce::Synthesiser::renderVoices(buffer, startSample, numSamples);
     if (router != nullptr)
+    {
+        router->inStretch = false;
+        // The shared rows take the last writer's rows to their end.
+        if (const void* writer = router->deferredEnvRows.writer)
+            for (int i = 0; i < voices.size(); ++i)
+                if (auto* v = getSynthVoice(i); v != nullptr && v->envCompute == writer)
+                {
+                    v->envCompute->holdRowsTo(EnvCompute::bufferSize);
+                    break;
+                }
         router->flushEnvRows();
+    }
 }
 
 void Synth::prepare(double sampleRate, int maxBlockSize)

@@ -162,6 +162,13 @@ public:
         const float* rows[numEnvBuffers] {};    // its own rows, in envBuffers order
     };
     DeferredEnvRows deferredEnvRows;
+    // Counts the synthesiser's stretches (the runs of a block between two
+    // events, each rendered by every voice in turn). While `inStretch`,
+    // nothing but the voices runs and no parameter moves, so readers whose
+    // block values are the same for every voice may take them once per
+    // stretch and share them.
+    uint32_t stretchSerial = 0;
+    bool inStretch = false;
     // Ends the deferral, leaving the rows as the voices' own writes would have.
     void flushEnvRows() noexcept;
     // Routing table, target-major.

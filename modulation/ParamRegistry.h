@@ -75,6 +75,35 @@ public:
 
     ModulatedParam stepSeqSpeed[8], stepSeqDepth[8], stepSeqSwing[8], stepSeqSmooth[8];
 
+    // Block values of each magnet's records as the voices' magnet engines
+    // read them, kept for the rest of one stretch of the router (see
+    // ModRouter::stretchSerial) for a magnet none of whose records is
+    // modulated: they are then the same for every voice. `held` has bit m set
+    // while magnet m's row stands; `revision` is the routing table's when it
+    // was taken.
+    struct MagnetBlockReads
+    {
+        static constexpr int maxRecords = 16;
+        uint32_t stretch = 0;
+        uint32_t revision = 0;
+        uint32_t held = 0;
+        float values[8][maxRecords] {};
+    };
+    MagnetBlockReads magnetBlockReads;
+
+    // The same for the voices' envelope settings (speed and depth factors,
+    // then eight settings of each of the eight envelopes), kept while none of
+    // their records is modulated.
+    struct EnvelopeBlockReads
+    {
+        static constexpr int numValues = 2 + 8 * 8;
+        uint32_t stretch = 0;
+        uint32_t revision = 0;
+        bool held = false;
+        float values[numValues] {};
+    };
+    EnvelopeBlockReads envelopeBlockReads;
+
 private:
     struct NameEntry
     {

@@ -2,6 +2,7 @@
 // magnets, voices, display, sources, effects and the output stage.
 #include "processor/VeskProcessor.h"
 
+#include "engine/EnvCompute.h"
 #include "engine/MagnetEngine.h"
 #include "modulation/DebugLog.h"
 #include "modulation/ControlCurves.h"
@@ -429,6 +430,8 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
                 auto* v = activeVoiceList[a];
                 if (v == nullptr || v->samplesSinceStart <= 0)
                     continue;
+                if (v->envCompute != nullptr)
+                    v->envCompute->holdRowsTo(n);
                 std::copy(v->env1Out, v->env1Out + n, modRouter.sourceBuffers[0]);
                 std::copy(v->env2Out, v->env2Out + n, modRouter.sourceBuffers[1]);
                 for (int k = 0; k < SynthVoice::kNumExtraEnvelopes; ++k)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cmath>
 #include <vector>
 
@@ -77,6 +78,11 @@ TEST(EnvCompute, WritesAtBlockPositionAndFillsTheRow)
     EXPECT_EQ(v.env1Level[299], -7.0f); // before the call's first position: untouched
     EXPECT_EQ(v.env1Level[300], 0.0f);  // attack counter 0
     EXPECT_GT(v.env1Level[399], 0.0f);
+    // The last position holds the level at once (the voice's level for a
+    // note that follows); the rest of the row when a reader asks for it.
+    EXPECT_EQ(v.env1Level[2047], v.env1Level[399]);
+    EXPECT_EQ(v.extraOut[5][2047], v.extraOut[5][399]);
+    v.node.holdRowsTo(rowSize);
     for (int p : { 400, 1000, 2047 })
     {
         EXPECT_EQ(v.env1Level[p], v.env1Level[399]) << p;
@@ -264,6 +270,7 @@ TEST(EnvCompute, RowsHoldTheRightLevelsThroughSustainReleaseResetAndRebinding)
     for (int offset : { 0, 700 })
     {
         v.renderBlock(offset, 512);
+        v.node.holdRowsTo(rowSize);
         EXPECT_TRUE(holdsFrom(v.env1Level.data(), 0, 0.5f)) << offset;
         EXPECT_TRUE(holdsFrom(v.env2Level.data(), 0, 0.25f)) << offset;
         EXPECT_TRUE(holdsFrom(router1, 0, v.env1Out[0])) << offset;
@@ -279,16 +286,19 @@ TEST(EnvCompute, RowsHoldTheRightLevelsThroughSustainReleaseResetAndRebinding)
     // next held call still rewrites the stretch.
     params.modulate(params.registry->sustain, ModRouter::lfo1, 0.4f, [](int p) { return p < 100 ? 1.0f : 0.0f; });
     v.renderBlock(0, 2048);
+    v.node.holdRowsTo(rowSize);
     EXPECT_FLOAT_EQ(v.env1Level[99], 0.9f);
     EXPECT_TRUE(holdsFrom(v.env1Level.data(), 100, 0.5f));
     params.router->removeMapping(ModRouter::lfo1, params.registry->sustain.targetIndex);
     params.registry->sustain.refreshMappingCache();
     v.renderBlock(0, 512);
+    v.node.holdRowsTo(rowSize);
     EXPECT_TRUE(holdsFrom(v.env1Level.data(), 0, 0.5f));
 
     // The release moves sample by sample; every tail takes its last sample.
     v.node.noteOff();
     v.renderBlock(0, 20);
+    v.node.holdRowsTo(rowSize);
     EXPECT_LT(v.env1Level[19], 0.5f);
     EXPECT_GT(v.env1Level[19], 0.0f);
     EXPECT_TRUE(holdsFrom(v.env1Level.data(), 20, v.env1Level[19]));
@@ -299,6 +309,7 @@ TEST(EnvCompute, RowsHoldTheRightLevelsThroughSustainReleaseResetAndRebinding)
     // Idle: nothing but zeros.
     v.renderBlock(0, 2048);
     v.renderBlock(0, 2048);
+    v.node.holdRowsTo(rowSize);
     EXPECT_TRUE(holdsFrom(v.env1Level.data(), 0, 0.0f));
     EXPECT_TRUE(holdsFrom(v.env2Out.data(), 0, 0.0f));
 
@@ -310,6 +321,7 @@ TEST(EnvCompute, RowsHoldTheRightLevelsThroughSustainReleaseResetAndRebinding)
     v.node.noteOn(1.0f);
     for (int i = 0; i < 60; ++i)
         v.renderBlock(0, 2048);
+    v.node.holdRowsTo(rowSize);
     EXPECT_TRUE(holdsFrom(v.env1Level.data(), 0, 0.5f));
     EXPECT_TRUE(holdsFrom(v.extraOut[2].data(), 0, v.extraOut[2][0]));
     EXPECT_NE(v.extraOut[2][0], -3.0f);
@@ -318,5 +330,58 @@ TEST(EnvCompute, RowsHoldTheRightLevelsThroughSustainReleaseResetAndRebinding)
     std::vector<float> other(rowSize, -7.0f);
     v.node.env2Level = other.data();
     v.renderBlock(0, 512);
+    v.node.holdRowsTo(rowSize);
     EXPECT_TRUE(holdsFrom(other.data(), 0, 0.25f));
+}
+
+// A moving envelope writes its tail only on request; a call that starts past
+// the last one's end (a note started later in the block) still finds the
+// positions in between holding the last call's value.
+TEST(EnvCompute, ACallPastTheLastOnesEndFindsTheGapHeldAtItsLastValue)
+{
+    EngineParams params;
+    params.set("attack", 0.5f); // still rising over both calls
+    VoiceEnvelopes v(44100.0, &params);
+    v.node.noteOn(1.0f);
+    v.node.sampleOffset = 0;
+    v.node.process(nullptr, 64);
+    const float last = v.env1Level[63];
+    ASSERT_GT(last, 0.0f);
+
+    v.node.sampleOffset = 300;
+    v.node.process(nullptr, 64);
+    for (int p : { 64, 200, 299 })
+    {
+        EXPECT_EQ(v.env1Level[p], last) << p;
+        EXPECT_EQ(v.extraOut[0][p], v.extraOut[0][63]) << p;
+    }
+    EXPECT_GT(v.env1Level[300], last);
+}
+
+// The voices of one stretch take unmodulated envelope settings from the
+// first of them; a new stretch or any modulated setting makes each voice read
+// the parameters itself.
+TEST(EnvCompute, VoicesOfOneStretchShareOnlyUnmodulatedSettings)
+{
+    EngineParams params;
+    const auto levelAfter64 = [&params](float attack) {
+        params.set("attack", attack); // between the voices of a stretch nothing moves; this shows who read
+        auto v = std::make_unique<VoiceEnvelopes>(44100.0, &params);
+        v->node.noteOn(1.0f);
+        v->node.sampleOffset = 0;
+        v->node.process(nullptr, 64);
+        return v->env1Level[63];
+    };
+    params.router->inStretch = true;
+    ++params.router->stretchSerial;
+    const float slow = levelAfter64(0.5f);
+    EXPECT_EQ(levelAfter64(0.001f), slow);
+
+    ++params.router->stretchSerial;
+    const float fast = levelAfter64(0.001f);
+    EXPECT_GT(fast, slow);
+
+    params.modulate(params.registry->decayN[3], ModRouter::lfo1, 0.5f, [](int) { return 0.0f; });
+    EXPECT_EQ(levelAfter64(0.5f), slow);
+    EXPECT_EQ(levelAfter64(0.001f), fast);
 }

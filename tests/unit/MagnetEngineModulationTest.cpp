@@ -173,3 +173,49 @@ TEST_F(MagnetEngineModulation, PositiveNoiseLayerIsFreshNoiseAfterTheMagnets)
     EXPECT_GT(hi, 0.5f);
     EXPECT_TRUE(rig.engine->gates[5]);
 }
+
+// The voices of one stretch take an unmodulated magnet's block values from
+// the first of them; a new stretch, a routing change, modulation or the end
+// of the stretches makes every engine read the parameters itself again.
+TEST_F(MagnetEngineModulation, VoicesOfOneStretchShareOnlyUnmodulatedBlockValues)
+{
+    EngineRig second;
+    second.engine->registry = registry.get();
+    second.engine->router = router.get();
+    second.engine->routerSampleIndex = &router->sampleIndex;
+    second.engine->zoomOutRepeat = &zoomOutRepeat;
+    rig.place(0, 0.5f, 1.0f, 0.0f, 0.1f);
+    second.place(0, 0.5f, 1.0f, 0.0f, 0.1f);
+    const auto forceAfter = [](EngineRig& r) {
+        r.render(EngineRig::constant(0.0f));
+        return r.magnets[0].force;
+    };
+
+    router->inStretch = true;
+    ++router->stretchSerial;
+    set("magForce0", 1.0f);
+    EXPECT_FLOAT_EQ(forceAfter(rig), 1.0f);
+    set("magForce0", 2.0f); // nothing moves within a stretch; this shows who read
+    EXPECT_FLOAT_EQ(forceAfter(second), 1.0f);
+
+    ++router->stretchSerial;
+    EXPECT_FLOAT_EQ(forceAfter(second), 2.0f);
+
+    set("magForce0", 3.0f);
+    ASSERT_TRUE(router->addMapping(ModRouter::env1, registry->magForce[0].targetIndex, 0.25f));
+    std::vector<float> envA(ModRouter::bufferSize, 0.5f), envB(ModRouter::bufferSize, 1.0f);
+    router->envBuffers[0] = envA.data();
+    const float a = forceAfter(rig);
+    router->envBuffers[0] = envB.data();
+    const float b = forceAfter(second);
+    EXPECT_FLOAT_EQ(b - a, 0.25f * 0.5f * registry->magForce[0].span); // each voice its own envelope
+    EXPECT_GT(a, 3.0f);
+    router->envBuffers[0] = nullptr;
+
+    router->inStretch = false;
+    ASSERT_TRUE(router->removeMapping(ModRouter::env1, registry->magForce[0].targetIndex));
+    set("magForce0", 1.5f);
+    EXPECT_FLOAT_EQ(forceAfter(rig), 1.5f);
+    set("magForce0", 0.5f);
+    EXPECT_FLOAT_EQ(forceAfter(second), 0.5f);
+}

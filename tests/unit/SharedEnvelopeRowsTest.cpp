@@ -90,6 +90,11 @@ TEST_F(SharedEnvelopeRowsTest, RowsHoldTheLastRenderedVoiceAcrossMidiSplits)
         if (v->isVoiceActive() && v != last)
             EXPECT_NE(rig->router->sourceBuffers[0][200], v->env1Out[200]);
     }
+    // Past the block the rows hold its last value, as a reader of the whole
+    // row (the display's captures) needs them.
+    for (int s : envSources)
+        for (int p = 512; p < ModRouter::bufferSize; ++p)
+            ASSERT_EQ(rig->router->sourceBuffers[s][p], rig->router->sourceBuffers[s][511]) << s << " at " << p;
     EXPECT_FALSE(rig->router->deferredEnvRows.deferring);
 }
 
