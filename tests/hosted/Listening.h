@@ -26,6 +26,49 @@ inline double midiHz(int note)
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
+// Fills in what a listener notices from the second half of `heard`'s
+// signals, which hold `note`.
+inline void analyse(Heard& heard, int note, int harmonicCount = 24)
+{
+    const double sampleRate = heard.sampleRate;
+    const size_t start = heard.mid.size() / 2;
+    // A whole number of periods, so the harmonics do not leak into each other.
+    const double period = sampleRate / midiHz(note);
+    const size_t length = (size_t) (std::floor((double) (heard.mid.size() - start) / period) * period);
+    double sum = 0.0, sideSum = 0.0;
+    for (size_t i = start; i < start + length; ++i)
+    {
+        sum += heard.mid[i] * heard.mid[i];
+        sideSum += heard.side[i] * heard.side[i];
+    }
+    heard.level = std::sqrt(sum / (double) std::max<size_t>(1, length));
+    heard.sideLevel = std::sqrt(sideSum / (double) std::max<size_t>(1, length));
+    double total2 = 0.0;
+    for (int h = 1; h <= harmonicCount; ++h)
+    {
+        heard.harmonics.push_back(toneAmplitude(heard.mid, midiHz(note) * h, sampleRate, start, length));
+        total2 += heard.harmonics.back();
+    }
+    if (total2 > 0.0)
+        for (auto& a : heard.harmonics)
+            a /= total2;
+}
+
+// The same from a rendered stereo file's samples.
+inline Heard hear(const juce::AudioBuffer<float>& buffer, double sampleRate, int note, int harmonicCount = 24)
+{
+    Heard heard;
+    heard.sampleRate = sampleRate;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double l = buffer.getSample(0, i), r = buffer.getSample(buffer.getNumChannels() > 1 ? 1 : 0, i);
+        heard.mid.push_back(0.5 * (l + r));
+        heard.side.push_back(0.5 * (l - r));
+    }
+    analyse(heard, note, harmonicCount);
+    return heard;
+}
+
 // Plays `note` for `seconds` through `plugin` and listens to the second half
 // of it; then lets the note go and renders its release, so the next listen
 // starts from silence.
@@ -60,27 +103,7 @@ inline Heard listen(juce::AudioPluginInstance& plugin, int note, double sampleRa
         plugin.processBlock(buffer, midi);
     }
 
-    const size_t start = heard.mid.size() / 2;
-    // A whole number of periods, so the harmonics do not leak into each other.
-    const double period = sampleRate / midiHz(note);
-    const size_t length = (size_t) (std::floor((double) (heard.mid.size() - start) / period) * period);
-    double sum = 0.0, sideSum = 0.0;
-    for (size_t i = start; i < start + length; ++i)
-    {
-        sum += heard.mid[i] * heard.mid[i];
-        sideSum += heard.side[i] * heard.side[i];
-    }
-    heard.level = std::sqrt(sum / (double) std::max<size_t>(1, length));
-    heard.sideLevel = std::sqrt(sideSum / (double) std::max<size_t>(1, length));
-    double total2 = 0.0;
-    for (int h = 1; h <= harmonicCount; ++h)
-    {
-        heard.harmonics.push_back(toneAmplitude(heard.mid, midiHz(note) * h, sampleRate, start, length));
-        total2 += heard.harmonics.back();
-    }
-    if (total2 > 0.0)
-        for (auto& a : heard.harmonics)
-            a /= total2;
+    analyse(heard, note, harmonicCount);
     return heard;
 }
 

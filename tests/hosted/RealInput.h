@@ -115,22 +115,18 @@ public:
         std::optional<juce::Rectangle<int>> found;
         if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0)
             return found;
+
         for (unsigned i = count; i-- > 0 && !found;)
         {
-            char* name = nullptr;
             XWindowAttributes a {};
             if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable)
                 continue;
-            if (XFetchName(display, children[i], &name) != 0 && name != nullptr)
+            if (titleOf(children[i]) == title)
             {
-                if (title == name)
-                {
-                    int sx = 0, sy = 0;
-                    Window child = 0;
-                    XTranslateCoordinates(display, children[i], root, 0, 0, &sx, &sy, &child);
-                    found = juce::Rectangle<int>(sx, sy, a.width, a.height);
-                }
-                XFree(name);
+                int sx = 0, sy = 0;
+                Window child = 0;
+                XTranslateCoordinates(display, children[i], root, 0, 0, &sx, &sy, &child);
+                found = juce::Rectangle<int>(sx, sy, a.width, a.height);
             }
         }
         if (children != nullptr)
@@ -152,10 +148,7 @@ public:
         const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
         for (unsigned i = 0; i < count; ++i)
         {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) == 0 || name == nullptr)
-                continue;
-            if (title == name)
+            if (titleOf(children[i]) == title)
             {
                 XEvent event {};
                 event.xclient.type = ClientMessage;
@@ -166,7 +159,6 @@ public:
                 event.xclient.data.l[1] = CurrentTime;
                 sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0 || sent;
             }
-            XFree(name);
         }
         XFlush(display);
         if (children != nullptr)
@@ -175,6 +167,18 @@ public:
     }
 
 private:
+    // The window's title in whichever encoding it was set (the framework
+    // sets UTF-8, which XFetchName does not return).
+    juce::String titleOf(Window window) const
+    {
+        XTextProperty property {};
+        if (XGetWMName(display, window, &property) == 0 || property.value == nullptr)
+            return {};
+        const juce::String title = juce::String::fromUTF8((const char*) property.value, (int) property.nitems);
+        XFree(property.value);
+        return title;
+    }
+
     Display* display = nullptr;
     bool extension = false;
 };
