@@ -73,6 +73,64 @@ void MiniKnob::setLabelText(const juce::String& text)
     repaint();
 }
 
+// The value arcs: from 12 o'clock when bipolar, else from the track start.
+void MiniKnob::paintValueArcs(juce::Graphics& g, float cx, float cy, float r, float valueAngle) const
+{
+    float from = 0.0f, to = 0.0f;
+    bool drawValue = false;
+    if (bipolar)
+    {
+        if (std::abs(valueAngle - twoPi) > 0.01f)
+        {
+            from = std::min(twoPi, valueAngle);
+            to = std::max(twoPi, valueAngle);
+            drawValue = true;
+        }
+    }
+    else if (valueAngle > knobtrack::startAngle + 0.01f)
+    {
+        from = knobtrack::startAngle;
+        to = valueAngle;
+        drawValue = true;
+    }
+    if (drawValue)
+    {
+        g.setColour(captionColour.brighter(0.4f).withAlpha(0.35f));
+        strokeArc(g, cx, cy, r, from, to, 5.0f);
+        g.setColour(captionColour.brighter(0.3f * value));
+        strokeArc(g, cx, cy, r, from, to, trackWidth);
+    }
+}
+
+void MiniKnob::paintArcLayer(juce::Graphics& g, float cx, float cy, float r, float valueAngle)
+{
+    const float scale = juce::jmax(1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const ArcLayerKey key { cx, cy, r, value, scale, backgroundColour.getARGB(), captionColour.getARGB(), bipolar };
+    // Room for the widest stroke and its smoothing; the image sits on whole
+    // pixels and the arcs keep their fractional place inside it.
+    const float pad = 4.0f;
+    const float left = std::floor(cx - r - pad), top = std::floor(cy - r - pad);
+    const int side = (int) std::ceil((2.0f * (r + pad) + 2.0f) * scale);
+    if (!(key == arcLayerKey) || !arcLayer.isValid())
+    {
+        if (arcLayer.getWidth() != side)
+            arcLayer = juce::Image(juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+        else
+            arcLayer.clear(arcLayer.getBounds());
+        juce::Graphics layer(arcLayer);
+        layer.addTransform(juce::AffineTransform::scale(scale));
+        layer.setColour(backgroundColour);
+        strokeArc(layer, cx - left, cy - top, r, knobtrack::startAngle, knobtrack::endAngle, trackWidth);
+        paintValueArcs(layer, cx - left, cy - top, r, valueAngle);
+        arcLayerKey = key;
+    }
+    g.setOpacity(1.0f); // an image is drawn at the current colour's opacity
+    if (scale == 1.0f)
+        g.drawImageAt(arcLayer, (int) left, (int) top);
+    else
+        g.drawImageTransformed(arcLayer, juce::AffineTransform::scale(1.0f / scale).translated(left, top));
+}
+
 void MiniKnob::paint(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
@@ -90,41 +148,24 @@ void MiniKnob::paint(juce::Graphics& g)
         for (int i = 0; i < 2; ++i)
             paintModArc(g, arcs[i], valueAngle, cx, cy, r + 3.5f + 2.0f * (float) i);
 
-        g.setColour(backgroundColour);
-        strokeArc(g, cx, cy, r, knobtrack::startAngle, knobtrack::endAngle, trackWidth);
-
-        for (int j = 0; j < 2; ++j)
+        // The inner modulation arcs lie between the track and the value arcs;
+        // with one showing, all three are drawn in their order.
+        if (arcs[2].active || arcs[3].active)
         {
-            const float radius = r - 3.5f - 2.0f * (float) j;
-            if (k + 2.0f > radius)
-                break;
-            paintModArc(g, arcs[2 + j], valueAngle, cx, cy, radius);
-        }
-
-        // Value arc: from 12 o'clock when bipolar, else from the track start.
-        float from = 0.0f, to = 0.0f;
-        bool drawValue = false;
-        if (bipolar)
-        {
-            if (std::abs(valueAngle - twoPi) > 0.01f)
+            g.setColour(backgroundColour);
+            strokeArc(g, cx, cy, r, knobtrack::startAngle, knobtrack::endAngle, trackWidth);
+            for (int j = 0; j < 2; ++j)
             {
-                from = std::min(twoPi, valueAngle);
-                to = std::max(twoPi, valueAngle);
-                drawValue = true;
+                const float radius = r - 3.5f - 2.0f * (float) j;
+                if (k + 2.0f > radius)
+                    break;
+                paintModArc(g, arcs[2 + j], valueAngle, cx, cy, radius);
             }
+            paintValueArcs(g, cx, cy, r, valueAngle);
         }
-        else if (valueAngle > knobtrack::startAngle + 0.01f)
+        else
         {
-            from = knobtrack::startAngle;
-            to = valueAngle;
-            drawValue = true;
-        }
-        if (drawValue)
-        {
-            g.setColour(captionColour.brighter(0.4f).withAlpha(0.35f));
-            strokeArc(g, cx, cy, r, from, to, 5.0f);
-            g.setColour(captionColour.brighter(0.3f * value));
-            strokeArc(g, cx, cy, r, from, to, trackWidth);
+            paintArcLayer(g, cx, cy, r, valueAngle);
         }
 
         // Live (modulated) value: its range from the value, and a dot.

@@ -43,5 +43,25 @@ public:
     juce::Colour captionColour { 0xFF008916 };
 
 private:
+    // The track and value arcs change only with the value, the size and the
+    // colours, but stroking them is most of a knob's paint: they are drawn
+    // into an image once and the image is reused until one of those changes.
+    struct ArcLayerKey
+    {
+        float cx = 0.0f, cy = 0.0f, r = -1.0f, value = -1.0f, scale = 0.0f;
+        juce::uint32 track = 0, caption = 0;
+        bool bipolar = false;
+        bool operator==(const ArcLayerKey& o) const noexcept
+        {
+            return cx == o.cx && cy == o.cy && r == o.r && value == o.value && scale == o.scale && track == o.track
+                && caption == o.caption && bipolar == o.bipolar;
+        }
+    };
+    void paintValueArcs(juce::Graphics& g, float cx, float cy, float r, float valueAngle) const;
+    void paintArcLayer(juce::Graphics& g, float cx, float cy, float r, float valueAngle);
+
+    juce::Image arcLayer;
+    ArcLayerKey arcLayerKey;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MiniKnob)
 };

@@ -3,6 +3,9 @@
 PluginWindow::PluginWindow()
 {
     constrainer.setMinimumSize(400, 300);
+    // The editor's own largest size: a corner drag past it would leave a
+    // window the editor refuses to reopen at.
+    constrainer.setMaximumSize(4000, 3000);
 }
 
 PluginWindow::~PluginWindow()

@@ -1,0 +1,198 @@
+#pragma once
+
+// Real input and real screenshots on the X server the tests run under: the
+// pointer is moved and its buttons pressed through the X test extension, so
+// the events reach the windows exactly as a user's would, and pictures are
+// read back from the server's root window.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <functional>
+#include <optional>
+
+namespace vesk::test
+{
+class RealInput
+{
+public:
+    RealInput() : display(XOpenDisplay(nullptr))
+    {
+        // A host keeps X errors from ending the process; without a handler
+        // Xlib's default one exits at the first. The framework installs one
+        // only in a standalone application, so a test host installs its own.
+        // Errors still count: a late request for a window that has just gone
+        // (the framework's embedding at close) is one.
+        XSetErrorHandler([](Display*, XErrorEvent*) {
+            ++errorCount();
+            return 0;
+        });
+        int event = 0, error = 0, major = 0, minor = 0;
+        extension = display != nullptr && XTestQueryExtension(display, &event, &error, &major, &minor);
+    }
+    ~RealInput()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    RealInput(const RealInput&) = delete;
+    RealInput& operator=(const RealInput&) = delete;
+
+    bool ready() const noexcept { return extension; }
+    static int& errorCount()
+    {
+        static int count = 0;
+        return count;
+    }
+    Display* x() const noexcept { return display; }
+
+    // Between events the message loop runs, so each one is dispatched before
+    // the next arrives, as with a hand on the mouse.
+    std::function<void(int)> settle = [](int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); };
+
+    void moveTo(juce::Point<int> p)
+    {
+        XTestFakeMotionEvent(display, -1, p.x, p.y, CurrentTime);
+        XFlush(display);
+        settle(15);
+    }
+    void button(int which, bool down)
+    {
+        XTestFakeButtonEvent(display, (unsigned) which, down ? True : False, CurrentTime);
+        XFlush(display);
+        settle(30);
+    }
+    void click(juce::Point<int> p, int which = 1)
+    {
+        moveTo(p);
+        button(which, true);
+        button(which, false);
+    }
+    // A press at `from`, a move in steps to `to`, a release there.
+    void drag(juce::Point<int> from, juce::Point<int> to, int steps = 12, int which = 1)
+    {
+        moveTo(from);
+        button(which, true);
+        for (int i = 1; i <= steps; ++i)
+            moveTo(from + (to - from) * i / steps);
+        button(which, false);
+    }
+
+    // The screen's pixels in `area` (screen coordinates), as the server has them.
+    juce::Image grab(juce::Rectangle<int> area) const
+    {
+        const auto root = DefaultRootWindow(display);
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(display, root, &attributes);
+        area = area.getIntersection({ 0, 0, attributes.width, attributes.height });
+        juce::Image out(juce::Image::RGB, juce::jmax(1, area.getWidth()), juce::jmax(1, area.getHeight()), true);
+        if (area.isEmpty())
+            return out;
+        XImage* image = XGetImage(display, root, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                  (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return out;
+        juce::Image::BitmapData pixels(out, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto v = XGetPixel(image, x, y);
+                pixels.setPixelColour(x, y, juce::Colour((juce::uint8) ((v >> 16) & 0xFF), (juce::uint8) ((v >> 8) & 0xFF),
+                                                         (juce::uint8) (v & 0xFF)));
+            }
+        XDestroyImage(image);
+        return out;
+    }
+
+    // The top-level window whose title is `title`, in screen coordinates.
+    std::optional<juce::Rectangle<int>> findWindow(const juce::String& title) const
+    {
+        const auto root = DefaultRootWindow(display);
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        std::optional<juce::Rectangle<int>> found;
+        if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0)
+            return found;
+
+        for (unsigned i = count; i-- > 0 && !found;)
+        {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable)
+                continue;
+            if (titleOf(children[i]) == title)
+            {
+                int sx = 0, sy = 0;
+                Window child = 0;
+                XTranslateCoordinates(display, children[i], root, 0, 0, &sx, &sy, &child);
+                found = juce::Rectangle<int>(sx, sy, a.width, a.height);
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    // Asks the window titled `title` to close, as a window manager's close
+    // button does.
+    bool requestClose(const juce::String& title) const
+    {
+        const auto root = DefaultRootWindow(display);
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool sent = false;
+        if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0)
+            return false;
+        const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            if (titleOf(children[i]) == title)
+            {
+                XEvent event {};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = children[i];
+                event.xclient.message_type = protocols;
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = (long) deleteWindow;
+                event.xclient.data.l[1] = CurrentTime;
+                sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0 || sent;
+            }
+        }
+        XFlush(display);
+        if (children != nullptr)
+            XFree(children);
+        return sent;
+    }
+
+private:
+    // The window's title in whichever encoding it was set (the framework
+    // sets UTF-8, which XFetchName does not return).
+    juce::String titleOf(Window window) const
+    {
+        XTextProperty property {};
+        if (XGetWMName(display, window, &property) == 0 || property.value == nullptr)
+            return {};
+        const juce::String title = juce::String::fromUTF8((const char*) property.value, (int) property.nitems);
+        XFree(property.value);
+        return title;
+    }
+
+    Display* display = nullptr;
+    bool extension = false;
+};
+
+// Polls `done` while the message loop runs, up to `timeoutMs`.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        if (done())
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return done();
+}
+} // namespace vesk::test
