@@ -17,7 +17,7 @@ void VeskEditor::selectMagnet(int index)
         magnetSlots[k].setSelected(k == index);
 
     for (int k = 0; k < numMagnetKnobs; ++k)
-        rewireModulationRoute(selectedMagnetKnobs[k], magnetKnobRows[k].base);
+        rewireModulationRoute(selectedMagnetKnobs[k], magnetKnobRows[k].base, index);
 
     const auto& m = processor.magnets[index];
     const bool flags[numTravelToggles] = { m.speedLR, m.speedDU, m.openLR, m.openDU };

@@ -36,7 +36,6 @@ void VeskEditor::wireModulation()
     wireSourceIndicators();
     wireMainControls();
     buildArcKnobList();
-    wireLfoArmingStandIn();
 }
 
 void VeskEditor::wireSourceIndicators()

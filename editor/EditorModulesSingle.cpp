@@ -65,8 +65,9 @@ void VeskEditor::spawnSingle(char code)
     if (row->knobsFromParameters)
         refreshKnobsFromBindings(code);
 
-    // Single kinds carry no instance.
-    appendModule(code, -1);
+    // No reader takes a single kind's index; 0 keeps a saved order the same
+    // as one written by a fresh editor.
+    appendModule(code, 0);
 
     if (code == 'B' && !processor.looperPlayingFlag.load())
     {
@@ -107,6 +108,9 @@ void VeskEditor::despawnSingle(char code)
         case 'A':
             writeSwitch(tree, "sameFormEnabled", false);
             sameFormButton.setToggleState(false, juce::dontSendNotification);
+            // The Action toggle stays visible: it must not show a feature on
+            // that the reset above has switched off.
+            actionButton.setToggleState(false, juce::dontSendNotification);
             break;
         case 'B':
             loopStrip.zoom = 1.0f;

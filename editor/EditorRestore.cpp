@@ -36,8 +36,8 @@ void VeskEditor::despawnAllModules()
     if (extraFilterShown != 0) despawnExtraFilter();
     if (mainVolShown != 0) despawnMainVol();
 
-    while (spawnedFollowerCount > 0)
-        despawnWaveFollower(spawnedFollowers[spawnedFollowerCount - 1]);
+    while (spawnedWaveFollowerCount > 0)
+        despawnWaveFollower(spawnedWaveFollowers[spawnedWaveFollowerCount - 1]);
 
     if (macroShown != 0) despawnMacro();
     if (magAbsoluteShown != 0) despawnMagAbsolute();
@@ -175,7 +175,7 @@ void VeskEditor::removeModulesQuietly()
     delayShown = reverbShown = actionShown = recorderShown = freezeShown = hardWallShown = normShown = 0;
     extraFilterShown = infoShown = magZoomShown = settingsShown = saveLoadShown = cpuMeterShown = scopeShown = 0;
     magAbsoluteShown = unisonShown = 0;
-    spawnedLfoCount = spawnedEnvCount = spawnedExtraOscCount = spawnedFollowerCount = spawnedStepSeqCount = 0;
+    spawnedLfoCount = spawnedEnvCount = spawnedExtraOscCount = spawnedWaveFollowerCount = spawnedStepSeqCount = 0;
     sourceCount = motionLaneCount = 0;
     spawnOrder.count = 0;
 }

@@ -183,9 +183,8 @@ void VeskEditor::rewireModulationRoute(KnobController& knob, const char* base, i
 
     auto* tp = &tree;
     auto* kp = &knob;
-    auto* ep = this;
     const juce::String baseName(base);
-    knob.onValueChange = [tp, kp, ep, id, baseName] {
+    knob.onValueChange = [this, tp, kp, id, baseName] {
         auto* p = tp->getParameter(id);
         if (p == nullptr)
             return;
@@ -194,15 +193,8 @@ void VeskEditor::rewireModulationRoute(KnobController& knob, const char* base, i
         const float after = range.convertTo0to1(range.convertFrom0to1(static_cast<float>(kp->getValue())));
         p->setValueNotifyingHost(after);
         const float delta = after - before;
-        if (std::abs(delta) <= 0.0001f)
-            return;
-        for (int i = 0; i < 8; ++i)
-        {
-            if (!ep->magnetGroup[i] || i == ep->selectedMagnet)
-                continue;
-            if (auto* other = tp->getParameter(baseName + juce::String(i)))
-                other->setValueNotifyingHost(clamp01(other->getValue() + delta));
-        }
+        if (std::abs(delta) > 0.0001f)
+            applyToOtherMagnets(baseName, delta);
     };
     knob.gesture.onBaseValue = [tp, kp, id](float x) {
         kp->setValue(static_cast<double>(x), false);

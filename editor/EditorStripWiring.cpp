@@ -42,33 +42,6 @@ EnvStrip* VeskEditor::envelopeStrip(int index) noexcept
     return nullptr;
 }
 
-void VeskEditor::stopAssignIndicators(uint8_t groups)
-{
-    const auto stop = [](ModArrowButton& arrow) {
-        arrow.stopBlinking();
-        arrow.repaint();
-    };
-    if ((groups & strips::coreGroup) != 0)
-    {
-        stop(envStrip1.arrowButton);
-        stop(envStrip2.arrowButton);
-        lfo1.display.setBlinking(false);
-        stop(macroArrow);
-        for (auto& device : sourceDevices)
-            stop(device.arrowButton);
-    }
-    if ((groups & strips::lfoGroup) != 0)
-        for (int l = 1; l < kNumLfos; ++l)
-            lfoStrip(l).display.setBlinking(false);
-    if ((groups & strips::envelopeStripGroup) != 0)
-        for (auto& strip : envStrips)
-            if (strip != nullptr)
-                stop(strip->arrowButton);
-    if ((groups & strips::stepGroup) != 0)
-        for (auto& arrow : stepSeqArrows)
-            stop(arrow);
-}
-
 void VeskEditor::storeSourceColour(int source, juce::Colour colour)
 {
     processor.modRouter.setSourceColour(source, colour.getARGB());

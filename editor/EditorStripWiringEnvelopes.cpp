@@ -30,7 +30,7 @@ void VeskEditor::wireEnvelopeStrip(int index)
     {
         strip->bindModulation(&router, envelopeTarget(index, 0), envelopeTarget(index, 1), envelopeTarget(index, 2),
                               envelopeTarget(index, 3), envelopeTarget(index, 4),
-                              [this](int, int, bool) { finishAssignment(); });
+                              [this](int, int, bool) { finishAssignment(modassign::Finish::envelopeKnobs); });
 
         KnobController* knobs[strips::numEnvelopeKnobs] = { &strip->attackKnob, &strip->decayKnob, &strip->sustainKnob,
                                                             &strip->releaseKnob, &strip->depthKnob };
@@ -67,6 +67,7 @@ void VeskEditor::wireEnvelopeStrip(int index)
                 p->setValueNotifyingHost(x);
             graph->repaint();
         };
-        gesture.onMappingChanged = [this](int, int, bool) { finishAssignment(); };
+        const auto finish = index < 2 ? modassign::Finish::fixedCurveDots : modassign::Finish::spawnedCurveDots;
+        gesture.onMappingChanged = [this, finish](int, int, bool) { finishAssignment(finish); };
     }
 }

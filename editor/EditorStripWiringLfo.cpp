@@ -48,6 +48,7 @@ void VeskEditor::wireLfoStrip(int index)
     auto& router = processor.modRouter;
     auto& engine = processor.lfos[index];
     const juce::String prefix = "lfo" + juce::String(index + 1);
+    const auto finish = index == 0 ? modassign::Finish::lfo1Knobs : modassign::Finish::lfoKnobs;
 
     for (int c = 0; c < strips::numLfoControls; ++c)
     {
@@ -81,8 +82,8 @@ void VeskEditor::wireLfoStrip(int index)
             kp->setValue(kp->minimum + (kp->maximum - kp->minimum) * static_cast<double>(x), false);
             writeParameter(processor.parameters, id, x);
         };
-        knob.gesture.onMappingChanged = [this, kp](int, int, bool) {
-            finishAssignment();
+        knob.gesture.onMappingChanged = [this, kp, finish](int, int, bool) {
+            finishAssignment(finish);
             kp->refresh();
             kp->face.repaint();
         };
@@ -146,7 +147,7 @@ void VeskEditor::toggleLfoAssign(int index)
     if (logged)
         logAssign("  -> entering assign mode srcIdx=" + juce::String(source));
     router.exitAssignMode();
-    stopAssignIndicators(strips::lfoToggleStops);
+    stopAssignIndicators(modassign::stopsFor(modassign::Arming::lfo));
     router.enterAssignMode(source);
     display.setBlinking(true);
 }

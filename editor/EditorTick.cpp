@@ -195,13 +195,8 @@ void VeskEditor::mirrorProcessorState()
     showMacroTargets();
     clock.mark("Macro");
 
-    int mask = 0;
-    for (int j = 0; j < 14; ++j)
-        if (allMagnetKnobs[j].knob.dragging)
-            mask |= 1 << j;
-    processor.macroKnobDragMask.store(mask, relaxed);
-    processor.selectedMagnet.store(selectedMagnet, relaxed);
-    runMagnetMacroWriteBack();
+    writeBackMagnetMacros();
+    processor.macroKnobDragMask.store(static_cast<int32_t>(macroKnobDragMask), relaxed);
 
     if (!light)
         markSourceOneModulation();
@@ -415,9 +410,9 @@ void VeskEditor::mirrorSequencersAndFollowers()
         if (changed)
             display.repaint();
     }
-    for (int i = 0; i < spawnedFollowerCount; ++i)
+    for (int i = 0; i < spawnedWaveFollowerCount; ++i)
     {
-        const int n = spawnedFollowers[i];
+        const int n = spawnedWaveFollowers[i];
         if (n < 0 || n >= 3 || followerDisplays[n] == nullptr || !followerDisplays[n]->isVisible())
             continue;
         auto& display = *followerDisplays[n];

@@ -50,17 +50,6 @@ int followerSource(int index) noexcept;
 juce::Colour followerStartColour(int index) noexcept;
 
 // The indicator groups an arming or a finished assignment stops blinking.
-enum IndicatorGroup : uint8_t
-{
-    coreGroup = 1,          // ENV1 and ENV2 arrows, LFO1 display, Macro arrow, the source-device arrows
-    lfoGroup = 2,           // the displays of LFO2..LFO8
-    envelopeStripGroup = 4, // the arrows of ENV3..ENV8
-    stepGroup = 8           // the step-sequencer arrows
-};
-
-// What clicking an LFO display stops before it arms its LFO.
-constexpr uint8_t lfoToggleStops = coreGroup | lfoGroup;
-
 // The step sequencers' note-sync divisions, in menu order.
 struct SyncDivision
 {

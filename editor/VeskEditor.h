@@ -410,10 +410,6 @@ public:
                        const juce::MouseInputSource& input)>
         startModuleDrag;
 
-    // stand-ins until the resync and modulation concerns land
-    void setParameterToPlainValue(const juce::String& parameterId, float plainValue);
-    void refreshAllModArcs();
-
 private:
     // Module order entries: append (at most the order's capacity) and
     // removal of the last entry of `code` (and `index`, when 0 or more).
@@ -490,77 +486,6 @@ public:
 
     double lastTickMs = 0.0;
 
-    // Shown instances of the indexed kinds that have no list above (stand-in
-    // until the modules land).
-    int spawnedExtraOscs[5] = {};
-    int spawnedExtraOscCount = 0;
-    int spawnedFollowers[3] = {};
-    int spawnedFollowerCount = 0;
-    int spawnedStepSeqs[8] = {};
-    int spawnedStepSeqCount = 0;
-    uint8_t magAbsoluteShown = 0, unisonShown = 0;
-
-    // Module operations (stand-ins until the modules land).
-    void spawnChorus();
-    void spawnSaturator();
-    void spawnDelay();
-    void spawnReverb();
-    void spawnExtraFilter();
-    void spawnMainVol();
-    void spawnActionFormula();
-    void spawnRecorder();
-    void spawnMacro();
-    void spawnMono();
-    void spawnMagAbsolute();
-    void spawnMagZoom();
-    void spawnMacroMacro();
-    void spawnHardWall();
-    void spawnNormalize();
-    void spawnUnison();
-    void spawnSettingsButton();
-    void spawnSaveLoadPanel();
-    void spawnCpuMeter();
-    void spawnOscilloscope();
-    void spawnFreeze();
-    void despawnChorus();
-    void despawnSaturator();
-    void despawnDelay();
-    void despawnReverb();
-    void despawnExtraFilter();
-    void despawnMainVol();
-    void despawnActionFormula();
-    void despawnRecorder();
-    void despawnMacro();
-    void despawnMono();
-    void despawnMagAbsolute();
-    void despawnMagZoom();
-    void despawnMacroMacro();
-    void despawnHardWall();
-    void despawnNormalize();
-    void despawnUnison();
-    void despawnSettingsButton();
-    void despawnSaveLoadPanel();
-    void despawnCpuMeter();
-    void despawnOscilloscope();
-    void despawnFreeze();
-    void spawnLfo(int n);
-    void spawnEnv(int n);
-    void spawnWaveFollower(int n);
-    void spawnExtraOsc(int n);
-    void spawnStepSeq(int n);
-    void despawnLfo(int n);
-    void despawnEnv(int n);
-    void despawnWaveFollower(int n);
-    void despawnExtraOsc(int n);
-    void despawnStepSeq(int n);
-    void spawnSource();
-    void despawnSource(int device);
-    void spawnMotionLane();
-    void despawnMotionLane();
-    // Magnet selection and macro write-back (stand-ins until the magnets land).
-    void selectMagnet(int magnet);
-    void updateMagnetControlsVisibility();
-    void runMagnetMacroWriteBack();
 
 private:
     void mirrorRecorderPlayState();
@@ -639,10 +564,6 @@ public:
     void applyAllMagnetFxChoice(int result);
     void oscillatorShapeChosen(int shape);
 
-    // Re-points an edit knob at base + the edited magnet.
-    void rewireModulationRoute(KnobController& knob, const juce::String& base);
-    // Writes the colour scheme file.
-    void saveColoursToDisk();
 
 private:
     void writeNewMagnetRecord(int slot, float polarity);
@@ -685,8 +606,6 @@ public:
     // The Voices box, its dim state and the synthesiser's unison count
     // from "unisonVoices"; part of every full re-sync.
     void syncUnisonFromState();
-    // Writes the colour scheme file.
-    void saveColoursToDisk();
 
     // Handlers of the main controls.
     void octaveFromBox();
@@ -710,7 +629,6 @@ private:
     void wireSourceIndicators();
     void wireMainControls();
     void buildArcKnobList();
-    void wireLfoArmingStandIn();
 
     // ==== end of section
 
@@ -725,9 +643,6 @@ public:
     LfoStrip& lfoStrip(int index) noexcept;
     EnvStrip* envelopeStrip(int index) noexcept;
 
-    // Stops the blinking of every indicator in the groups (bits of
-    // strips::IndicatorGroup).
-    void stopAssignIndicators(uint8_t groups);
 
     // What the strips' controls do, callable on their own.
     void toggleLfoAssign(int index);
@@ -737,8 +652,6 @@ public:
     void chooseStepSeqDivision(int k, int id);
     void chooseStepSeqCount(int k, int count);
 
-    // Writes the editor's colour scheme to the colour file.
-    void saveColoursToDisk();
 
 private:
     void wireLfoStrip(int index);
@@ -801,41 +714,6 @@ private:
                 run();
         }
     };
-
-public:
-    // Stand-ins until the other concerns land (StandinEffects.cpp).
-    void applyStateToEditor(const juce::ValueTree& tree);
-    void syncAll();
-    void selectMagnet(int magnet);
-    void updateMagnetControlsVisibility();
-    void despawnChorus();
-    void despawnSaturator();
-    void despawnDelay();
-    void despawnReverb();
-    void despawnMono();
-    void despawnExtraFilter();
-    void despawnMainVol();
-    void despawnActionFormula();
-    void despawnRecorder();
-    void despawnFreeze();
-    void despawnHardWall();
-    void despawnNormalize();
-    void despawnUnison();
-    void despawnMacro();
-    void despawnMagAbsolute();
-    void despawnMacroMacro();
-    void despawnMagZoom();
-    void despawnSettingsButton();
-    void despawnSaveLoadPanel();
-    void despawnCpuMeter();
-    void despawnOscilloscope();
-    void despawnLfo(int n);
-    void despawnEnv(int n);
-    void despawnWaveFollower(int n);
-    void despawnExtraOsc(int n);
-    void despawnStepSeq(int n);
-    void despawnSource(int device);
-    void despawnMotionLane();
 
 private:
     PopupDismisser popupDismisser;

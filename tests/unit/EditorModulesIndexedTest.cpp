@@ -331,9 +331,9 @@ TEST_F(EditorModulesIndexedTest, ThePlusButtonsMenuSpawnsWhatIsChosen)
         int id;
         const char* order;
     };
-    const Case cases[] = { { 1, "C-1" }, { 2, "D-1" }, { 3, "R-1" }, { 6, "L0" }, { 7, "F-1" }, { 9, "N0" },
-                           { 11, "S0" }, { 15, "Q0" }, { 17, "A-1" }, { 23, "U-1" }, { 27, "B-1" }, { 28, "G-1" },
-                           { 29, "H0" }, { 33, "3-1" }, { 0, "" }, { 4, "" } };
+    const Case cases[] = { { 1, "C0" }, { 2, "D0" }, { 3, "R0" }, { 6, "L0" }, { 7, "F0" }, { 9, "N0" },
+                           { 11, "S0" }, { 15, "Q0" }, { 17, "A0" }, { 23, "U0" }, { 27, "B0" }, { 28, "G0" },
+                           { 29, "H0" }, { 33, "30" }, { 0, "" }, { 4, "" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.id);

@@ -75,22 +75,16 @@ protected:
         proc().lfos[1].phase = 0.4;
         renderPeak(8, { 48, 55, 60 });
 
-        auto& order = editor->spawnOrder;
-        const char codes[] = { 'C', 'D', 'L', 'A', 'Q', 'S', '6', 'T' };
-        const int indices[] = { 0, 0, 0, 0, 3, 0, 1, 0 };
-        for (int i = 0; i < 8; ++i)
-        {
-            order.codes[i] = codes[i];
-            order.indices[i] = indices[i];
-        }
-        order.count = 8;
-        editor->chorusShown = editor->delayShown = editor->actionShown = editor->settingsShown = 1;
-        editor->spawnedLfos[0] = 0;
-        editor->spawnedLfoCount = 1;
-        editor->sourceDevices[0].setVisible(true);
-        editor->sourceDevices[1].setVisible(true);
-        editor->sourceCount = 2;
-        editor->freezeShown = 1;
+        editor->spawnChorus();
+        editor->spawnDelay();
+        editor->spawnLfo(0);
+        editor->spawnActionFormula();
+        editor->spawnStepSeq(3);
+        editor->spawnSource();
+        editor->spawnSource();
+        editor->spawnSettingsButton();
+        editor->spawnFreeze();
+        ASSERT_EQ(editor->spawnOrder.count, 8);
         editor->actionButton.setToggleState(true, juce::dontSendNotification);
         proc().effectsChain.freeze.freezeBuffer.frozen.store(true);
         editor->selectedMagnet = 5;
@@ -134,7 +128,7 @@ TEST_F(EditorSettingsTest, LoadInitFromARichSessionGivesAFreshInstancesStateAndS
 
     editor->settingsPanel.onLoadInit();
 
-    EXPECT_EQ(editor->spawnOrder.count, 0);
+    EXPECT_EQ(editor->spawnOrder.count, 0) << editor->spawnOrder.codes[0];
     EXPECT_EQ(editor->selectedMagnet, 0);
     EXPECT_FALSE(editor->actionButton.getToggleState());
     EXPECT_EQ(renderPeak(40), 0.0f) << "tails, notes and the frozen loop are gone";
@@ -380,9 +374,8 @@ TEST_F(EditorSettingsTest, SetOpensASettingsPanelThatCarriesTheEditorsCallbacks)
     EXPECT_EQ(panel->voiceCount, &proc().voiceLimit);
 
     // "Load Init" on the opened panel resets the instrument through the editor.
+    editor->spawnChorus();
     setParam(proc(), "chorusAmt", 0.9f);
-    editor->spawnOrder.codes[0] = 'C';
-    editor->spawnOrder.count = 1;
     panel->loadInitButton.onClick();
     EXPECT_EQ(editor->spawnOrder.count, 0);
     const auto* chorus = proc().parameters.getParameter("chorusAmt");

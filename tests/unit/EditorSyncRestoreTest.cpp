@@ -345,7 +345,7 @@ TEST_F(EditorSyncRestoreTest, TheQuietRemovalHidesAndForgetsEveryModuleWithoutTo
     EXPECT_EQ(editor->spawnOrder.count, 0);
     EXPECT_EQ(editor->chorusShown + editor->delayShown + editor->recorderShown + editor->cpuMeterShown + editor->unisonShown, 0);
     EXPECT_EQ(editor->spawnedLfoCount + editor->spawnedEnvCount + editor->spawnedStepSeqCount, 0);
-    EXPECT_EQ(editor->spawnedFollowerCount + editor->spawnedExtraOscCount + editor->sourceCount + editor->motionLaneCount, 0);
+    EXPECT_EQ(editor->spawnedWaveFollowerCount + editor->spawnedExtraOscCount + editor->sourceCount + editor->motionLaneCount, 0);
     for (juce::Component* c : { static_cast<juce::Component*>(&editor->chorusKnobs[0]), static_cast<juce::Component*>(&editor->delayTimeDisplay),
                                 static_cast<juce::Component*>(&editor->loopStrip), static_cast<juce::Component*>(&editor->lfoStrips[3].display),
                                 static_cast<juce::Component*>(&editor->envStrips[1]->attackKnob), static_cast<juce::Component*>(&editor->stepSeqDisplays[6]),
