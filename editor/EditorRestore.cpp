@@ -124,7 +124,10 @@ void VeskEditor::removeModulesQuietly()
     // the respawn that follows must find them as they were saved.
     // The kinds whose removal writes nothing into the state go the usual way,
     // so their engine switches (profiling, the oscilloscope feed, a lane's
-    // recording) stop with them.
+    // recording) stop with them, but without the layout pass each of them
+    // ends with: that would persist the shrinking order over the saved one.
+    const bool wasSuspended = layoutSuspended;
+    layoutSuspended = true;
     if (cpuMeterShown != 0) despawnCpuMeter();
     if (scopeShown != 0) despawnOscilloscope();
     if (unisonShown != 0) despawnUnison();
@@ -178,6 +181,7 @@ void VeskEditor::removeModulesQuietly()
     spawnedLfoCount = spawnedEnvCount = spawnedExtraOscCount = spawnedWaveFollowerCount = spawnedStepSeqCount = 0;
     sourceCount = motionLaneCount = 0;
     spawnOrder.count = 0;
+    layoutSuspended = wasSuspended;
 }
 
 void VeskEditor::rebuildModulesFromProcessor()

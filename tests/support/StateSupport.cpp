@@ -186,6 +186,14 @@ juce::String propertyDifference(const juce::ValueTree& a, const juce::ValueTree&
 }
 } // namespace
 
+juce::ValueTree withoutEditorLayout(const juce::ValueTree& state)
+{
+    auto copy = state.createCopy();
+    for (auto* id : { "windowWidth", "windowHeight", "monoSpawnedState", "numLfosSpawned", "numEnvsSpawned", "numExtraOscSpawned" })
+        copy.removeProperty(id, nullptr);
+    return copy;
+}
+
 juce::String differenceBetween(const juce::ValueTree& a, const juce::ValueTree& b)
 {
     if (auto d = propertyDifference(a, b, "root "); d.isNotEmpty())

@@ -32,4 +32,10 @@ void loadBlob(VeskProcessor& p, const juce::MemoryBlock& blob);
 // tolerance of one part in 1e5) and the same children (PARAM by "id",
 // MotionCapture by "idx"); otherwise the first difference found.
 juce::String differenceBetween(const juce::ValueTree& a, const juce::ValueTree& b);
+
+// A copy of the state without the root properties an editor writes about
+// its own layout each time it lays out (window size, the mono module's
+// flag, the spawned-instance counts): an instance that never opened an
+// editor has none of them.
+juce::ValueTree withoutEditorLayout(const juce::ValueTree& state);
 } // namespace vesk::test

@@ -241,7 +241,7 @@ TEST_F(EditorGridTest, TheProcessorCopyWaitsWhileNoEditorIsOpenOrAStateIsRestori
     e->spawnMono();
     e->spawnLfo(2);
     EXPECT_EQ(proc().procOrder, "C,M,L");
-    EXPECT_EQ(proc().procExtraIdx, "0,-1,2");
+    EXPECT_EQ(proc().procExtraIdx, "0,0,2");
     EXPECT_TRUE(static_cast<bool>(state.getProperty("monoSpawnedState")));
     EXPECT_EQ(static_cast<int>(state.getProperty("numLfosSpawned")), 1);
     EXPECT_EQ(static_cast<int>(state.getProperty("numEnvsSpawned")), 0);

@@ -100,7 +100,7 @@ protected:
         auto tree = xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
         for (auto* kept : { "presetName", "presetCategory", "freezeWritePos" })
             tree.removeProperty(kept, nullptr);
-        return tree;
+        return vesk::test::withoutEditorLayout(tree);
     }
 
     juce::ValueTree freshInstanceState()

@@ -7,6 +7,7 @@
 #include "engine/SynthVoice.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -22,6 +23,7 @@ TEST_F(EditorStripWiringThreadTest, ShapesOctavesAndSyncChosenWhileTheVoicesRend
     std::atomic<bool> stop { false };
     std::atomic<bool> allFinite { true };
     std::atomic<float> loudest { 0.0f };
+    std::atomic<int> blocks { 0 };
     std::thread audio([&] {
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
@@ -31,6 +33,7 @@ TEST_F(EditorStripWiringThreadTest, ShapesOctavesAndSyncChosenWhileTheVoicesRend
         {
             buffer.clear();
             proc().processBlock(buffer, midi);
+            ++blocks;
             midi.clear();
             for (int i = 0; i < blockSize; ++i)
             {
@@ -54,6 +57,10 @@ TEST_F(EditorStripWiringThreadTest, ShapesOctavesAndSyncChosenWhileTheVoicesRend
     panel.waveformSelector.handleMenuResult(4); // "Square"
     panel.octaveButton.setValue(1, true);
     e.lfo1.handleDivisionMenuResult(12); // "1/4"
+    // On a loaded machine the edits can all land before the audio thread's
+    // first block: let it render a few before it stops.
+    for (int wait = 0; blocks.load() < 16 && wait < 10000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop.store(true);
     audio.join();
 

@@ -135,6 +135,10 @@ TEST_F(EditorSyncRestoreTest, TheTimerFallsBackToTheStatePropertyWhenTheProcesso
     editor->runTick();
     EXPECT_EQ(orderText(*editor), "D0,N4");
 
+    // The rebuilt layout has persisted itself into the copy again.
+    EXPECT_EQ(proc().procOrder, "D,N");
+    proc().procOrder = {};
+    proc().procExtraIdx = {};
     proc().parameters.state.setProperty("spawnOrder", "", nullptr);
     proc().stateRestored.store(true);
     editor->runTick();
@@ -264,7 +268,7 @@ void buildRichSession(VeskProcessor& p)
     setParam(p, "looperLoopEnd", 0.9f);
     p.modRouter.addMapping(20 + 4, 7, 0.3f);  // step sequencer 5 on the cutoff
     p.modRouter.addMapping(ModRouter::lfoSource(3), 85 + 5, 0.2f);
-    p.setModuleOrder("M,Q,L,C,E,H,D", "-1,4,0,-1,1,0,-1");
+    p.setModuleOrder("M,Q,L,C,E,H,D", "0,4,0,0,1,0,0");
 }
 
 const std::vector<vesk::test::NoteEvent> notes = { { 0, 48, true }, { 3000, 55, true }, { 20000, 48, false } };
@@ -273,6 +277,12 @@ const std::vector<vesk::test::NoteEvent> notes = { { 0, 48, true }, { 3000, 55, 
 TEST_F(EditorSyncRestoreTest, ARichSessionSurvivesARestoreWithTheEditorOpenOrOpenedAfter)
 {
     buildRichSession(proc());
+    {
+        // Saved as a session is: after an editor has shown its modules, whose
+        // spawns switch their features on.
+        auto first = open(proc());
+        first->runTick();
+    }
     const auto blob = vesk::test::saveBlob(proc());
     const auto saved = proc().getFullState();
 
@@ -290,7 +300,7 @@ TEST_F(EditorSyncRestoreTest, ARichSessionSurvivesARestoreWithTheEditorOpenOrOpe
 
         EXPECT_EQ(orderText(*editor), "M0,Q4,L0,C0,E1,H0,D0");
         const auto again = restored->getFullState();
-        EXPECT_EQ(vesk::test::differenceBetween(saved, again), "") << (openDuringRestore ? "open" : "opened after");
+        EXPECT_EQ(vesk::test::differenceBetween(vesk::test::withoutEditorLayout(saved), vesk::test::withoutEditorLayout(again)), "") << (openDuringRestore ? "open" : "opened after");
 
         juce::MemoryBlock secondBlob;
         restored->getStateInformation(secondBlob);

@@ -72,9 +72,10 @@ TEST_F(EditorWindowSizesTest, AtTheSmallestDefaultAndLargestSizesNoFixedControls
         ASSERT_EQ(editor->getWidth(), size.width);
         ASSERT_EQ(editor->getHeight(), size.height);
 
-        // The frame fills the window; the screen sits above the grid.
+        // The frame fills the window; the screen is one of the grid's cells.
         EXPECT_EQ(editor->pluginWindow.getBounds(), editor->getLocalBounds());
-        EXPECT_FALSE(editor->waveformScreen.getBounds().intersects(editor->grid.getBounds()));
+        const auto screenArea = editor->getLocalArea(&editor->waveformScreen, editor->waveformScreen.getLocalBounds());
+        EXPECT_TRUE(editor->getLocalArea(&editor->grid, editor->grid.getLocalBounds()).contains(screenArea));
         EXPECT_FALSE(editor->waveformScreen.getBounds().isEmpty());
         EXPECT_FALSE(editor->grid.getBounds().isEmpty());
         // The grid's controls; the drop zone is a layer over all of them.
@@ -108,8 +109,9 @@ TEST_F(EditorWindowSizesTest, DraggingTheCornerResizesWithinTheLimitsAndTheLayou
     drag(-300, -200);
     EXPECT_EQ(editor->getWidth(), 500);
     EXPECT_EQ(editor->getHeight(), 500);
-    EXPECT_EQ(editor->grid.getRight(), editor->pluginWindow.getContentArea().getRight());
-    EXPECT_EQ(editor->grid.getBottom(), editor->pluginWindow.getContentArea().getBottom());
+    // The grid keeps its one-pixel margin inside the frame's content.
+    EXPECT_EQ(editor->grid.getRight(), editor->pluginWindow.getContentArea().getRight() - 1);
+    EXPECT_EQ(editor->grid.getBottom(), editor->pluginWindow.getContentArea().getBottom() - 1);
     EXPECT_TRUE(laidOutWithoutOverlap(editor->grid, { &editor->dropZone }));
     // The corner follows the window's corner.
     EXPECT_EQ(corner->getRight(), 500);
