@@ -218,20 +218,7 @@ void VeskEditor::rebuildModulesFromProcessor()
             if (const auto* value = tree.getRawParameterValue("stepVal" + juce::String(j) + "_" + juce::String(k)))
                 processor.stepSeqSources[j].steps[k] = value->load(relaxed);
 
-    loopStrip.zoom = processor.looperStripZoom;
-    loopStrip.zoomCentre = processor.looperStripZoomCenter;
-    loopStrip.pills[0] = { 0.0f, 0.0f, false };
-    const float start = raw(tree, "looperLoopStart"), end = raw(tree, "looperLoopEnd");
-    if (end - start > 0.001f)
-    {
-        loopStrip.pills[0] = { start, end, true };
-        loopStrip.selectedPill = 0;
-    }
-    else
-    {
-        loopStrip.selectedPill = -1;
-    }
-    loopStrip.dirty = true;
+    takeLoopPillFromParameters();
 
     resized();
 }

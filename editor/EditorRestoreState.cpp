@@ -104,14 +104,14 @@ void VeskEditor::applyStateToEditor(const juce::ValueTree& state)
     for (auto& arrow : stepSeqArrows)
         stopArrow(arrow);
     for (int i = 0; i < spawnedEnvCount; ++i)
-        if (auto* strip = envStripFor(spawnedEnvs[i] + 2))
+        if (auto* strip = envelopeStrip(spawnedEnvs[i] + 2))
             stopArrow(strip->arrowButton);
     for (auto& arrow : followerArrows)
         stopArrow(arrow);
     lfo1.display.setBlinking(false);
     lfo2.display.setBlinking(false);
     for (int i = 0; i < spawnedLfoCount; ++i)
-        lfoStripFor(spawnedLfos[i] + 2).display.setBlinking(false);
+        lfoStrip(spawnedLfos[i] + 2).display.setBlinking(false);
 
     loadColoursFromDisk();
 
@@ -129,7 +129,7 @@ void VeskEditor::applyStateToEditor(const juce::ValueTree& state)
 
     for (int n = 0; n < 8; ++n)
     {
-        auto& strip = lfoStripFor(n);
+        auto& strip = lfoStrip(n);
         const juce::String base = "lfo" + juce::String(n + 1);
         if (const auto* shape = tree.getRawParameterValue(base + "Waveform"))
         {

@@ -23,24 +23,6 @@ float clamp01(float v) noexcept
 }
 } // namespace
 
-LfoStrip& VeskEditor::lfoStripFor(int n) noexcept
-{
-    if (n <= 0)
-        return lfo1;
-    if (n == 1)
-        return lfo2;
-    return lfoStrips[juce::jmin(n, 7) - 2];
-}
-
-EnvStrip* VeskEditor::envStripFor(int n) noexcept
-{
-    if (n == 0)
-        return &envStrip1;
-    if (n == 1)
-        return &envStrip2;
-    return n >= 2 && n < 8 ? envStrips[n - 2].get() : nullptr;
-}
-
 KnobController* VeskEditor::resyncKnob(const synctables::KnobSlot& slot) noexcept
 {
     switch (slot.holder)
@@ -48,13 +30,13 @@ KnobController* VeskEditor::resyncKnob(const synctables::KnobSlot& slot) noexcep
         case Holder::group: return knobFor(slot.group, slot.index);
         case Holder::lfo:
         {
-            auto& strip = lfoStripFor(slot.index);
+            auto& strip = lfoStrip(slot.index);
             KnobController* parts[] = { &strip.speedKnob, &strip.depthKnob, &strip.phaseKnob, &strip.expKnob };
             return slot.part >= 0 && slot.part < 4 ? parts[slot.part] : nullptr;
         }
         case Holder::envelope:
         {
-            auto* strip = envStripFor(slot.index);
+            auto* strip = envelopeStrip(slot.index);
             if (strip == nullptr)
                 return nullptr;
             KnobController* parts[] = { &strip->attackKnob, &strip->decayKnob, &strip->sustainKnob,

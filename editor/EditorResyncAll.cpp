@@ -60,7 +60,7 @@ void VeskEditor::syncAll()
         const auto* shape = rawOf(tree, "lfo" + juce::String(n + 1) + "Waveform");
         if (shape == nullptr)
             continue;
-        auto& display = lfoStripFor(n).display;
+        auto& display = lfoStrip(n).display;
         display.shape = static_cast<LfoWaveform>(juce::jlimit(0, 4, static_cast<int>(shape->load(relaxed))));
         display.repaint();
     }
@@ -75,7 +75,7 @@ void VeskEditor::syncAll()
     // 6: LFO toggles; the slots keep their own visibility here.
     for (int n = 0; n < 8; ++n)
     {
-        auto& slot = lfoStripFor(n).buttonSlot;
+        auto& slot = lfoStrip(n).buttonSlot;
         const juce::String base = "lfo" + juce::String(n + 1);
         if (rawOf(tree, base + "Retrig") != nullptr)
             setToggle(slot.retrigButton, on(tree, base + "Retrig"));
@@ -157,20 +157,7 @@ void VeskEditor::syncAll()
     loopStrip.lengthButton.setButtonText(controls::barLengthText(bars >= 0.0f && bars < 1000.0f ? static_cast<int>(bars) : 64));
 
     // 13: the loop pill from the parameters replaces the one above.
-    loopStrip.zoom = processor.looperStripZoom;
-    loopStrip.zoomCentre = processor.looperStripZoomCenter;
-    loopStrip.pills[0] = { 0.0f, 0.0f, false };
-    const float start = raw(tree, "looperLoopStart"), end = raw(tree, "looperLoopEnd");
-    if (end - start > 0.001f)
-    {
-        loopStrip.pills[0] = { start, end, true };
-        loopStrip.selectedPill = 0;
-    }
-    else
-    {
-        loopStrip.selectedPill = -1;
-    }
-    loopStrip.dirty = true;
+    takeLoopPillFromParameters();
 
     // 14: cluster colours from the first two slot buttons.
     waveformScreen.clusterColours[0] = magnetSlots[0].hasOwnColours ? magnetSlots[0].ownPlus : juce::Colour(0xFFBB77FF);
@@ -221,4 +208,23 @@ void VeskEditor::mirrorRecorderPlayState()
         }
     }
     strip.repaint();
+}
+
+void VeskEditor::takeLoopPillFromParameters()
+{
+    auto& tree = processor.parameters;
+    loopStrip.zoom = processor.looperStripZoom;
+    loopStrip.zoomCentre = processor.looperStripZoomCenter;
+    loopStrip.pills[0] = { 0.0f, 0.0f, false };
+    const float start = raw(tree, "looperLoopStart"), end = raw(tree, "looperLoopEnd");
+    if (end - start > 0.001f)
+    {
+        loopStrip.pills[0] = { start, end, true };
+        loopStrip.selectedPill = 0;
+    }
+    else
+    {
+        loopStrip.selectedPill = -1;
+    }
+    loopStrip.dirty = true;
 }

@@ -91,7 +91,7 @@ const std::vector<KnobController*>& VeskEditor::modulatedKnobs()
             list.push_back(k);
     for (int n = 0; n < 8; ++n)
     {
-        auto& strip = lfoStripFor(n);
+        auto& strip = lfoStrip(n);
         for (auto* k : { &strip.speedKnob, &strip.depthKnob, &strip.phaseKnob, &strip.expKnob })
             list.push_back(k);
     }

@@ -436,10 +436,6 @@ public:
 public:
     // Which knob a re-sync row addresses.
     KnobController* resyncKnob(const synctables::KnobSlot& slot) noexcept;
-    // The LFO strip of LFO n (0..7): LFO1, LFO2, then the six spawnable strips.
-    LfoStrip& lfoStripFor(int n) noexcept;
-    // The envelope strip of envelope n (0..7), null for a strip not built.
-    EnvStrip* envStripFor(int n) noexcept;
 
     // Re-reads a knob from its parameter without notifying the host. The
     // restore variant clears the modulation display of a knob whose ID is
@@ -489,6 +485,9 @@ public:
 
 private:
     void mirrorRecorderPlayState();
+    // The recorder strip's zoom from the processor and its loop pill from
+    // "looperLoopStart" and "looperLoopEnd".
+    void takeLoopPillFromParameters();
     void mirrorMagnetButtons(bool fromRestore);
     void markLiveModulation();
     void showMacroTargets();
