@@ -109,6 +109,17 @@ TEST_F(MagnetDrawingTest, MutedOutlineAndClusterNucleus)
     image = paintScreen();
     EXPECT_TRUE(near(pixel(image, 0, 59.5f, 0.0f), juce::Colours::white, 80));
     EXPECT_FALSE(near(pixel(image, 0, 59.5f, 0.0f), juce::Colour(0xFFFF5252u), 50));
+    const auto unclustered = pixel(image, 0, 3.0f, 2.5f);
+
+    // The stored cluster runs wider than the two there are: any other value
+    // is drawn as none, never read as a colour index.
+    for (int stored : { 2, 7, -5 })
+    {
+        SCOPED_TRACE(stored);
+        m.cluster = stored;
+        image = paintScreen();
+        EXPECT_TRUE(near(pixel(image, 0, 3.0f, 2.5f), unclustered, 3));
+    }
 }
 
 TEST_F(MagnetDrawingTest, OutlineOptionDrawsRingsOnly)
