@@ -19,15 +19,6 @@ protected:
     // Each case opens a fresh editor of its own; the fixture's stays closed.
     EditorModulesTest() : EditorTest(Opening::byTest) {}
 
-    static juce::String order(const VeskEditor& e)
-    {
-        juce::String s;
-        for (int i = 0; i < e.spawnOrder.count; ++i)
-            s << juce::String::charToString(static_cast<juce::juce_wchar>(e.spawnOrder.codes[i]))
-              << e.spawnOrder.indices[i] << " ";
-        return s.trimEnd();
-    }
-
     static bool partsVisible(VeskEditor& e, char code, int index, bool visible)
     {
         VeskEditor::ModulePart parts[VeskEditor::maxModuleParts];
