@@ -1,9 +1,14 @@
 #pragma once
 
 // What every benchmark of the whole processor shares.
+#include "editor/VeskEditor.h"
+#include "processor/VeskProcessor.h"
+
 #include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace vesk::bench
 {
@@ -29,4 +34,29 @@ inline void usePrivateHome()
 {
     static BenchHome home;
 }
+
+// JUCE's GUI side and a prepared processor with an editor on it; a
+// benchmark that times the editor's construction, or sets the processor up
+// before the editor reads it, leaves the editor to itself.
+struct EditorRig
+{
+    enum Opening
+    {
+        withEditor,
+        processorOnly
+    };
+
+    explicit EditorRig(Opening opening = withEditor)
+    {
+        usePrivateHome();
+        processor = std::make_unique<VeskProcessor>();
+        processor->prepareToPlay(48000.0, 512);
+        if (opening == withEditor)
+            editor = std::make_unique<VeskEditor>(*processor);
+    }
+
+    juce::ScopedJuceInitialiser_GUI init;
+    std::unique_ptr<VeskProcessor> processor;
+    std::unique_ptr<VeskEditor> editor;
+};
 } // namespace vesk::bench

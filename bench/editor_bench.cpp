@@ -1,8 +1,5 @@
 // The editor's fixed costs: building it with every control, one full paint at
 // the default size, and one timer tick with no module shown.
-#include "editor/VeskEditor.h"
-#include "processor/VeskProcessor.h"
-
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -11,21 +8,11 @@
 
 namespace
 {
-struct EditorRig
-{
-    EditorRig()
-    {
-        vesk::bench::usePrivateHome();
-        processor = std::make_unique<VeskProcessor>();
-        processor->prepareToPlay(48000.0, 512);
-    }
-    juce::ScopedJuceInitialiser_GUI init;
-    std::unique_ptr<VeskProcessor> processor;
-};
+using vesk::bench::EditorRig;
 
 void BM_EditorConstruction(benchmark::State& state)
 {
-    EditorRig rig;
+    EditorRig rig(EditorRig::processorOnly);
     for (auto _ : state)
     {
         auto editor = std::make_unique<VeskEditor>(*rig.processor);
@@ -37,7 +24,7 @@ BENCHMARK(BM_EditorConstruction)->Unit(benchmark::kMillisecond);
 
 void BM_EditorFullPaintDefaultSize(benchmark::State& state)
 {
-    EditorRig rig;
+    EditorRig rig(EditorRig::processorOnly);
     VeskEditor editor(*rig.processor);
     juce::Image image(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     for (auto _ : state)
@@ -51,7 +38,7 @@ BENCHMARK(BM_EditorFullPaintDefaultSize)->Unit(benchmark::kMillisecond);
 
 void BM_EditorTimerTickNoModules(benchmark::State& state)
 {
-    EditorRig rig;
+    EditorRig rig(EditorRig::processorOnly);
     VeskEditor editor(*rig.processor);
     editor.runTick(); // the first tick's module rebuild is not part of it
     for (auto _ : state)

@@ -1,8 +1,5 @@
 // What a colour edit and a "Load Init" cost on the message thread: one group
 // colour with its scheme write, a whole scheme load, and the reset itself.
-#include "editor/VeskEditor.h"
-#include "processor/VeskProcessor.h"
-
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -11,19 +8,7 @@
 
 namespace
 {
-struct EditorRig
-{
-    EditorRig()
-    {
-        vesk::bench::usePrivateHome();
-        processor = std::make_unique<VeskProcessor>();
-        processor->prepareToPlay(48000.0, 512);
-        editor = std::make_unique<VeskEditor>(*processor);
-    }
-    juce::ScopedJuceInitialiser_GUI init;
-    std::unique_ptr<VeskProcessor> processor;
-    std::unique_ptr<VeskEditor> editor;
-};
+using vesk::bench::EditorRig;
 
 // The "Filter" group (eight knobs) recoloured, then the knob's save hook.
 void BM_GroupColourWithSchemeWrite(benchmark::State& state)

@@ -14,11 +14,9 @@ namespace
 {
 void BM_MagnetMacroPassEightMagnetsFourteenMacros(benchmark::State& state)
 {
-    vesk::bench::usePrivateHome();
-    juce::ScopedJuceInitialiser_GUI init;
-    auto processor = std::make_unique<VeskProcessor>();
-    processor->prepareToPlay(48000.0, 512);
-    auto editor = std::make_unique<VeskEditor>(*processor);
+    vesk::bench::EditorRig rig;
+    auto& processor = rig.processor;
+    auto& editor = rig.editor;
     for (int m = 0; m < magnets::numMagnets; ++m)
         editor->addMagnetAt(m, 0.0f);
     juce::AudioBuffer<float> buffer(2, 512);
@@ -41,7 +39,6 @@ void BM_MagnetMacroPassEightMagnetsFourteenMacros(benchmark::State& state)
             macro->setValueNotifyingHost(v);
         editor->writeBackMagnetMacros();
     }
-    editor.reset();
 }
 BENCHMARK(BM_MagnetMacroPassEightMagnetsFourteenMacros)->Unit(benchmark::kMicrosecond);
 } // namespace

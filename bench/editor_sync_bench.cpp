@@ -2,9 +2,6 @@
 // all eight magnets placed, the full re-read of every control, and a state
 // applied through the editor (the largest kind: every magnet, modules,
 // mappings and a full recorder loop).
-#include "editor/VeskEditor.h"
-#include "processor/VeskProcessor.h"
-
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -14,13 +11,10 @@
 
 namespace
 {
-struct SyncRig
+struct SyncRig : vesk::bench::EditorRig
 {
-    SyncRig()
+    SyncRig() : EditorRig(processorOnly)
     {
-        vesk::bench::usePrivateHome();
-        processor = std::make_unique<VeskProcessor>();
-        processor->prepareToPlay(48000.0, 512);
         auto& p = *processor;
         for (int m = 0; m < 8; ++m)
         {
@@ -50,9 +44,6 @@ struct SyncRig
                                              "P,Q,Q,Q,Q,Q,Q,Q,Q,R,T,U,W,X,Y,Y,Y,Y,Y,Y,Y,Y";
     static constexpr const char* fullIndices = "0,0,0,0,0,1,2,3,0,0,0,0,0,1,2,3,4,0,0,0,1,2,0,0,0,1,2,3,4,5,0,0,1,2,3,4,5,"
                                                "0,0,1,2,3,4,5,6,7,0,0,0,0,0,0,1,2,3,4,5,6,7";
-
-    juce::ScopedJuceInitialiser_GUI init;
-    std::unique_ptr<VeskProcessor> processor;
 };
 
 void BM_EditorTickEveryModuleEightMagnets(benchmark::State& state)

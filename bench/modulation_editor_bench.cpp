@@ -13,19 +13,7 @@
 
 namespace
 {
-struct EditorRig
-{
-    EditorRig()
-    {
-        vesk::bench::usePrivateHome();
-        processor = std::make_unique<VeskProcessor>();
-        processor->prepareToPlay(48000.0, 512);
-        editor = std::make_unique<VeskEditor>(*processor);
-    }
-    juce::ScopedJuceInitialiser_GUI init;
-    std::unique_ptr<VeskProcessor> processor;
-    std::unique_ptr<VeskEditor> editor;
-};
+using vesk::bench::EditorRig;
 
 void BM_RefreshAllModArcsEveryKnobShown(benchmark::State& state)
 {

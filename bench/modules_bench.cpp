@@ -1,8 +1,5 @@
 // The module grid's costs: one layout pass with every module shown, and
 // spawning then removing one module of every kind.
-#include "editor/VeskEditor.h"
-#include "processor/VeskProcessor.h"
-
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -11,19 +8,9 @@
 
 namespace
 {
-struct ModulesRig
+struct ModulesRig : vesk::bench::EditorRig
 {
-    ModulesRig()
-    {
-        vesk::bench::usePrivateHome();
-        processor = std::make_unique<VeskProcessor>();
-        processor->prepareToPlay(48000.0, 512);
-        editor = std::make_unique<VeskEditor>(*processor);
-        editor->setSize(1600, 1400);
-    }
-    juce::ScopedJuceInitialiser_GUI init;
-    std::unique_ptr<VeskProcessor> processor;
-    std::unique_ptr<VeskEditor> editor;
+    ModulesRig() { editor->setSize(1600, 1400); }
 };
 
 using Single = void (VeskEditor::*)();

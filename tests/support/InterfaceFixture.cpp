@@ -26,10 +26,11 @@ ModRouter& InterfaceTest::router()
     return processor->modRouter;
 }
 
-void InterfaceTest::runBlocks(int blocks, const std::vector<int>& heldNotes)
+float InterfaceTest::runBlocks(int blocks, const std::vector<int>& heldNotes)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
+    float peak = 0.0f;
     for (int b = 0; b < blocks; ++b)
     {
         midi.clear();
@@ -38,7 +39,10 @@ void InterfaceTest::runBlocks(int blocks, const std::vector<int>& heldNotes)
                 midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
         buffer.clear();
         processor->processBlock(buffer, midi);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, blockSize));
     }
+    return peak;
 }
 
 void InterfaceTest::pumpMessages(int milliseconds)

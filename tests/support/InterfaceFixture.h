@@ -36,9 +36,10 @@ protected:
     VeskProcessor& proc() { return *processor; }
     ModRouter& router();
 
-    // Renders `blocks` audio blocks; the notes are pressed in the first block
-    // of this call and held (never released).
-    void runBlocks(int blocks, const std::vector<int>& heldNotes = {});
+    // Renders `blocks` audio blocks and returns the output's peak over them;
+    // the notes are pressed in the first block of this call and held (never
+    // released).
+    float runBlocks(int blocks, const std::vector<int>& heldNotes = {});
 
     // Runs the message loop for a while (async messages, box dismissal).
     static void pumpMessages(int milliseconds = 30);

@@ -1,8 +1,7 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 #include "support/ParameterTable.h"
 
 #include "editor/KnobBinding.h"
-#include "editor/VeskEditor.h"
 #include "modulation/ModRouter.h"
 #include "modulation/ModTargets.h"
 #include "style/Palettes.h"
@@ -12,39 +11,16 @@
 #include <map>
 #include <memory>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
+using vesk::test::HostGestureCounter;
 using vesk::test::MouseDriver;
 
 namespace
 {
-// Counts what the host would hear from the processor.
-struct HostCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ends; }
-    int changes = 0, begins = 0, ends = 0;
-};
-
-class EditorBindingTest : public InterfaceTest
+class EditorBindingTest : public EditorTest
 {
 protected:
-    void TearDown() override
-    {
-        editor.reset();
-        InterfaceTest::TearDown();
-    }
-    VeskEditor& open()
-    {
-        editor = std::make_unique<VeskEditor>(proc());
-        return *editor;
-    }
-    float normalised(const char* id)
-    {
-        return proc().parameters.getParameter(id)->getValue();
-    }
-    std::unique_ptr<VeskEditor> editor;
+    EditorBindingTest() : EditorTest(Opening::byTest) {}
 };
 } // namespace
 
@@ -90,7 +66,7 @@ TEST_F(EditorBindingTest, AFreshKnobShowsTheStoredValueAndBindingTellsTheHostNot
 {
     auto* cutoff = proc().parameters.getParameter("filterCutoff");
     cutoff->setValueNotifyingHost(0.3f);
-    HostCounter host;
+    HostGestureCounter host;
     proc().addListener(&host);
 
     auto& e = open();
@@ -106,7 +82,7 @@ TEST_F(EditorBindingTest, ADragWritesTheParameterInsideOneChangeGesture)
     auto& e = open();
     auto& cutoff = e.mainKnobs[2];
     cutoff.setBounds(0, 0, 60, 74);
-    HostCounter host;
+    HostGestureCounter host;
     proc().addListener(&host);
 
     // The cutoff starts fully open: drag it down.
@@ -126,7 +102,7 @@ TEST_F(EditorBindingTest, ADoubleClickResetsToTheDefaultWithoutAGesture)
     auto& e = open();
     auto& reso = e.mainKnobs[3];
     reso.setBounds(0, 0, 60, 74);
-    HostCounter host;
+    HostGestureCounter host;
     proc().addListener(&host);
 
     MouseDriver(reso).doubleClick({ 30.0f, 40.0f });
@@ -142,7 +118,7 @@ TEST_F(EditorBindingTest, ARangeAssignmentMovesTheParameterToItsMiddleInOneWrite
 {
     auto& e = open();
     auto& drive = e.mainKnobs[4];
-    HostCounter host;
+    HostGestureCounter host;
     proc().addListener(&host);
     ASSERT_TRUE(drive.gesture.onBaseValue);
     drive.gesture.onBaseValue(0.7f);

@@ -2,9 +2,8 @@
 // colour recolours, how often each colour edit writes the scheme, the delay
 // box's late recolouring, and palettes applied from the browser.
 
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
-#include "editor/VeskEditor.h"
 #include "style/PresetFiles.h"
 #include "widgets/DismissableColourSelector.h"
 #include "widgets/GroupColourPickerPanel.h"
@@ -18,7 +17,7 @@
 #include <new>
 #include <vector>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 using vesk::test::MouseDriver;
 using vesk::test::PickerCapture;
 
@@ -26,21 +25,9 @@ namespace
 {
 const juce::Colour kPicked(0xFF2E7D32);
 
-class EditorColoursTest : public InterfaceTest
+class EditorColoursTest : public EditorTest
 {
 protected:
-    void SetUp() override
-    {
-        InterfaceTest::SetUp();
-        editor = std::make_unique<VeskEditor>(proc());
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        InterfaceTest::TearDown();
-    }
-
     // Right-clicks a point of a control and answers its group panel with the
     // scope "Group" and then one colour.
     void pickGroupColour(juce::Component& control, juce::Point<float> at, juce::Colour c)
@@ -82,7 +69,6 @@ protected:
     }
 
     PickerCapture capture;
-    std::unique_ptr<VeskEditor> editor;
     int writesAfterScope = 0;
 };
 

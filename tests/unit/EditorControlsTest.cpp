@@ -1,6 +1,5 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
-#include "editor/VeskEditor.h"
 #include "engine/EnvCompute.h"
 #include "engine/SynthVoice.h"
 #include "modulation/ModTargets.h"
@@ -9,30 +8,14 @@
 
 #include <memory>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 
 namespace
 {
-class EditorControlsTest : public InterfaceTest
+class EditorControlsTest : public EditorTest
 {
 protected:
-    void TearDown() override
-    {
-        editor.reset();
-        InterfaceTest::TearDown();
-    }
-    VeskEditor& open()
-    {
-        editor = std::make_unique<VeskEditor>(proc());
-        return *editor;
-    }
-    void setPlain(const char* id, float plain)
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*>(proc().parameters.getParameter(id));
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
-    std::unique_ptr<VeskEditor> editor;
+    EditorControlsTest() : EditorTest(Opening::byTest) {}
 };
 
 const char* const actionFormulaOpening =

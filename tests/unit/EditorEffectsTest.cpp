@@ -2,9 +2,8 @@
 // "SAVE" and the magnet slots' drop marker, driven through the real editor
 // over a real processor.
 
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
-#include "editor/VeskEditor.h"
 #include "widgets/GroupColourPickerPanel.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +11,15 @@
 #include <memory>
 #include <vector>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 using vesk::test::MouseDriver;
 using vesk::test::PickerCapture;
 
 namespace
 {
-class EditorEffectsTest : public InterfaceTest
+class EditorEffectsTest : public EditorTest
 {
 protected:
-    void SetUp() override
-    {
-        InterfaceTest::SetUp();
-        editor = std::make_unique<VeskEditor>(proc());
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        InterfaceTest::TearDown();
-    }
-
-    float normalised(const char* id) { return proc().parameters.getParameter(id)->getValue(); }
-
     std::vector<float> allParameterValues()
     {
         std::vector<float> values;
@@ -42,8 +27,6 @@ protected:
             values.push_back(p->getValue());
         return values;
     }
-
-    std::unique_ptr<VeskEditor> editor;
 };
 
 struct AssignCase

@@ -1,4 +1,4 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
 #include "editor/VeskEditor.h"
 
@@ -9,19 +9,15 @@
 #include <memory>
 #include <thread>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 
 namespace
 {
-class EditorGridTest : public InterfaceTest
+class EditorGridTest : public EditorTest
 {
 protected:
-    std::unique_ptr<VeskEditor> open()
-    {
-        auto e = std::make_unique<VeskEditor>(proc());
-        e->setSize(800, 700);
-        return e;
-    }
+    // Each case opens a fresh editor of its own; the fixture's stays closed.
+    EditorGridTest() : EditorTest(Opening::byTest) {}
 
     // Puts an order in place without spawning: the layout alone is tested.
     static void setOrder(VeskEditor& e, const char* codes)
@@ -49,7 +45,7 @@ protected:
 
 TEST_F(EditorGridTest, AnEmptyOrderGivesThirteenRowsAndPersistsEmptyTexts)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->resized();
 
     EXPECT_EQ(e->grid.columns, 25);
@@ -65,7 +61,7 @@ TEST_F(EditorGridTest, AnEmptyOrderGivesThirteenRowsAndPersistsEmptyTexts)
 
 TEST_F(EditorGridTest, CellMetricsFollowTheGridAreaAndTheRowCount)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->resized();
 
     // Content 800 x 700 shrunk by a pixel each side: 798 x 698 over 25 x 13.
@@ -109,7 +105,7 @@ TEST_F(EditorGridTest, ModulesPackIntoRowsAndWrapWhereTheyNoLongerFit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.order);
-        auto e = open();
+        auto e = makeEditor();
         setOrder(*e, c.order);
         e->resized();
         EXPECT_EQ(e->grid.rows, c.rows);
@@ -124,7 +120,7 @@ TEST_F(EditorGridTest, ModulesPackIntoRowsAndWrapWhereTheyNoLongerFit)
 
 TEST_F(EditorGridTest, AnOscilloscopeEntryTakesNoRoomButCountsInTheSavedOrder)
 {
-    auto e = open();
+    auto e = makeEditor();
     setOrder(*e, "NQCO2");
     e->spawnOrder.indices[4] = 7;
     e->resized();
@@ -141,7 +137,7 @@ TEST_F(EditorGridTest, AnOscilloscopeEntryTakesNoRoomButCountsInTheSavedOrder)
 
 TEST_F(EditorGridTest, TheMonoButtonsShareTheirContainerAndTheRecorderItsCells)
 {
-    auto e = open();
+    auto e = makeEditor();
     setOrder(*e, "BM");
     e->resized();
 
@@ -166,7 +162,7 @@ TEST_F(EditorGridTest, TheMonoButtonsShareTheirContainerAndTheRecorderItsCells)
 
 TEST_F(EditorGridTest, TwoModulesInARowGiveThreeDropBoundaries)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnChorus();
     e->spawnDelay();
 
@@ -182,7 +178,7 @@ TEST_F(EditorGridTest, TwoModulesInARowGiveThreeDropBoundaries)
 
 TEST_F(EditorGridTest, TheActionFormulasDropSpanEndsAtItsSmoothKnob)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnActionFormula();
     ASSERT_EQ(e->dropZone.rows.size(), 1u);
     // Auto Damp at unit 1, Smooth at unit 7 (its arrow at 8 is not counted).
@@ -191,7 +187,7 @@ TEST_F(EditorGridTest, TheActionFormulasDropSpanEndsAtItsSmoothKnob)
 
 TEST_F(EditorGridTest, ModulesOnASecondRowOpenASecondDropRow)
 {
-    auto e = open();
+    auto e = makeEditor();
     for (int i = 0; i < 3; ++i)
         e->spawnEnv(-1);
     ASSERT_EQ(e->dropZone.rows.size(), 2u);
@@ -222,7 +218,7 @@ TEST_F(EditorGridTest, NothingIsPersistedBeforeConstructionEndsAndNoSizeBelowThe
 
 TEST_F(EditorGridTest, TheProcessorCopyWaitsWhileNoEditorIsOpenOrAStateIsRestoring)
 {
-    auto e = open();
+    auto e = makeEditor();
     proc().procOrder = "X";
     auto state = proc().parameters.state;
 
@@ -249,7 +245,7 @@ TEST_F(EditorGridTest, TheProcessorCopyWaitsWhileNoEditorIsOpenOrAStateIsRestori
 
 TEST_F(EditorGridTest, ASuspendedLayoutMovesAndWritesNothing)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->resized();
     const auto before = e->chorusKnobs[0].getBounds();
     auto state = proc().parameters.state;
@@ -265,7 +261,7 @@ TEST_F(EditorGridTest, ASuspendedLayoutMovesAndWritesNothing)
 
 TEST_F(EditorGridTest, TheStepSequencerViewGetsAPlaceWithoutHeightOnlyWhileVisible)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->resized();
     EXPECT_TRUE(e->stepSequencerView.getBounds().isEmpty());
     e->stepSequencerView.setVisible(true);
@@ -275,7 +271,7 @@ TEST_F(EditorGridTest, TheStepSequencerViewGetsAPlaceWithoutHeightOnlyWhileVisib
 
 TEST_F(EditorGridTest, CaptionHeightsReachTheShownInstancesWhicheverTheyAre)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnLfo(3);
     e->spawnExtraOsc(4);
     const int h = e->grid.labelHeight;
@@ -288,7 +284,7 @@ TEST_F(EditorGridTest, CaptionHeightsReachTheShownInstancesWhicheverTheyAre)
 
 TEST_F(EditorGridTest, TheStateSaveWaitsForTheEditorsHoldOnTheOrderCopy)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnChorus();
     std::promise<void> held, release;
     std::thread holder([&] {

@@ -41,10 +41,10 @@ TEST_F(EditorMagnetsControlsTest, PlusTakesTheFirstFreeSlotAndSelectsIt)
     ed().plusButton.onClick();
 
     EXPECT_EQ(ed().selectedMagnet, 2);
-    EXPECT_EQ(norm(stateId(2, "exists")), 1.0f);
-    EXPECT_EQ(norm(stateId(2, "posX")), 0.5f);
-    EXPECT_EQ(norm(stateId(2, "posY")), 0.5f);
-    EXPECT_EQ(norm("magPolarity2"), 0.0f);
+    EXPECT_EQ(normalised(stateId(2, "exists")), 1.0f);
+    EXPECT_EQ(normalised(stateId(2, "posX")), 0.5f);
+    EXPECT_EQ(normalised(stateId(2, "posY")), 0.5f);
+    EXPECT_EQ(normalised("magPolarity2"), 0.0f);
     const auto& m = proc().magnets[2];
     EXPECT_FALSE(m.exists) << "the block brings it into existence";
     EXPECT_EQ(m.posX, 0.5f);
@@ -56,7 +56,7 @@ TEST_F(EditorMagnetsControlsTest, PlusTakesTheFirstFreeSlotAndSelectsIt)
 
     ed().minusButton.onClick();
     EXPECT_EQ(ed().selectedMagnet, 4);
-    EXPECT_EQ(norm("magPolarity4"), 1.0f);
+    EXPECT_EQ(normalised("magPolarity4"), 1.0f);
     EXPECT_EQ(proc().magnets[4].polarity, 1.0f);
 }
 
@@ -64,30 +64,30 @@ TEST_F(EditorMagnetsControlsTest, PlusWithEveryMagnetInUseChangesNothing)
 {
     addMagnets({ 1, 2, 3, 4, 5, 6, 7 });
     ed().selectMagnet(5);
-    setNorm("magForce7", 0.2f);
+    setNormalised("magForce7", 0.2f);
     ed().plusButton.onClick();
     ed().minusButton.onClick();
     EXPECT_EQ(ed().selectedMagnet, 5);
-    EXPECT_NEAR(norm("magForce7"), 0.2f, 1e-6);
+    EXPECT_NEAR(normalised("magForce7"), 0.2f, 1e-6);
 }
 
 TEST_F(EditorMagnetsControlsTest, AddsBeforeTheNextBlockTakeSeparateSlots)
 {
     removeAllMagnets();
     ed().plusButton.onClick();
-    setNorm("magForce0", 0.2f); // the user edits the new magnet at once
+    setNormalised("magForce0", 0.2f); // the user edits the new magnet at once
     ed().plusButton.onClick();
     EXPECT_EQ(ed().selectedMagnet, 1);
-    EXPECT_NEAR(norm("magForce0"), 0.2f, 1e-6) << "the second add must not reset the first magnet";
+    EXPECT_NEAR(normalised("magForce0"), 0.2f, 1e-6) << "the second add must not reset the first magnet";
 
     // The empty-slot click and the drop see the pending magnet as well.
     ed().magnetSlots[0].onEmptyClick();
-    EXPECT_NEAR(norm("magForce0"), 0.2f, 1e-6);
+    EXPECT_NEAR(normalised("magForce0"), 0.2f, 1e-6);
     runBlocks(1);
     ed().plusButton.onClick();
     ed().duplicateMagnet(0, 2);
     EXPECT_EQ(ed().selectedMagnet, 2) << "slot 2 was taken by the add, the drop did nothing";
-    EXPECT_NE(norm("magForce2"), 0.2f);
+    EXPECT_NE(normalised("magForce2"), 0.2f);
 
     runBlocks(1);
     for (int k = 0; k < 3; ++k)
@@ -99,8 +99,8 @@ TEST_F(EditorMagnetsControlsTest, EmptySlotClickUsesThatSlotEvenWhenLowerOnesAre
     removeAllMagnets();
     ed().magnetSlots[5].onEmptyClick();
     EXPECT_EQ(ed().selectedMagnet, 5);
-    EXPECT_EQ(norm(stateId(5, "exists")), 1.0f);
-    EXPECT_EQ(norm(stateId(0, "exists")), 0.0f);
+    EXPECT_EQ(normalised(stateId(5, "exists")), 1.0f);
+    EXPECT_EQ(normalised(stateId(0, "exists")), 0.0f);
 }
 
 TEST_F(EditorMagnetsControlsTest, AddResumesRecordingWhenTheRecorderIsShownAndIdle)
@@ -123,12 +123,12 @@ TEST_F(EditorMagnetsControlsTest, AddResumesRecordingWhenTheRecorderIsShownAndId
 TEST_F(EditorMagnetsControlsTest, DoubleClickRemovesAndResetsTheMagnet)
 {
     addMagnets({ 3 });
-    setNorm("magForce3", 0.1f);
+    setNormalised("magForce3", 0.1f);
     ed().magnetSlots[3].occupied = true;
     ed().magnetSlots[3].onDoubleClick();
-    EXPECT_EQ(norm(stateId(3, "exists")), 0.0f);
+    EXPECT_EQ(normalised(stateId(3, "exists")), 0.0f);
     EXPECT_FALSE(ed().magnetSlots[3].occupied);
-    EXPECT_NEAR(norm("magForce3"), param("magForce3").getDefaultValue(), 1e-6);
+    EXPECT_NEAR(normalised("magForce3"), param("magForce3").getDefaultValue(), 1e-6);
 }
 
 TEST_F(EditorMagnetsControlsTest, RemovedOnScreenClearsTheMarksAndMovesTheSelection)
@@ -138,14 +138,14 @@ TEST_F(EditorMagnetsControlsTest, RemovedOnScreenClearsTheMarksAndMovesTheSelect
     auto& slot = ed().magnetSlots[5];
     slot.cluster = 1;
     slot.muted = slot.anchored = slot.reversed = slot.parked = true;
-    setNorm(stateId(5, "exists"), 0.0f); // the screen wrote it before calling back
+    setNormalised(stateId(5, "exists"), 0.0f); // the screen wrote it before calling back
 
     ed().waveformScreen.onMagnetDeleted(5);
 
     EXPECT_EQ(slot.cluster, -1);
     EXPECT_FALSE(slot.muted || slot.anchored || slot.reversed || slot.parked);
     EXPECT_EQ(ed().selectedMagnet, 2);
-    EXPECT_NEAR(norm(stateId(5, "cluster")), param(stateId(5, "cluster")).convertTo0to1(-1.0f), 1e-6);
+    EXPECT_NEAR(normalised(stateId(5, "cluster")), param(stateId(5, "cluster")).convertTo0to1(-1.0f), 1e-6);
 }
 
 TEST_F(EditorMagnetsControlsTest, DropOnAnEmptySlotCopiesTheMagnetWithItsRoutes)
@@ -162,7 +162,7 @@ TEST_F(EditorMagnetsControlsTest, DropOnAnEmptySlotCopiesTheMagnetWithItsRoutes)
     m2.size = 0.3f;
     m2.posX = 0.2f;
     m2.posY = 0.7f;
-    setNorm("magForce2", 0.3f);
+    setNormalised("magForce2", 0.3f);
     ASSERT_TRUE(router().addMapping(lfo1Source, registryTarget("magForce2"), 0.4f));
     ASSERT_TRUE(router().addMapping(lfo1Source + 1, registryTarget("magSize6"), 0.5f)); // old route of slot 6
     ed().magnetSlots[2].hasOwnColours = true;
@@ -172,18 +172,18 @@ TEST_F(EditorMagnetsControlsTest, DropOnAnEmptySlotCopiesTheMagnetWithItsRoutes)
 
     EXPECT_TRUE(proc().magnets[2].exists) << "the original stays";
     EXPECT_EQ(ed().selectedMagnet, 6);
-    EXPECT_EQ(norm(stateId(6, "exists")), 1.0f);
-    EXPECT_NEAR(norm(stateId(6, "posX")), 0.2f, 1e-6);
-    EXPECT_NEAR(norm(stateId(6, "posY")), 0.7f, 1e-6);
+    EXPECT_EQ(normalised(stateId(6, "exists")), 1.0f);
+    EXPECT_NEAR(normalised(stateId(6, "posX")), 0.2f, 1e-6);
+    EXPECT_NEAR(normalised(stateId(6, "posY")), 0.7f, 1e-6);
     const std::vector<std::pair<const char*, float>> switches = {
         { "speedLR", 1.0f }, { "speedDU", 1.0f }, { "openLR", 1.0f }, { "openDU", 0.0f },
         { "anchored", 0.0f }, { "reversed", 0.0f }, { "muted", 1.0f }, { "parked", 1.0f },
     };
     for (auto [suffix, value] : switches)
-        EXPECT_EQ(norm(stateId(6, suffix)), value) << suffix;
+        EXPECT_EQ(normalised(stateId(6, suffix)), value) << suffix;
     EXPECT_NEAR(plain(stateId(6, "distortType")), 5.0f, 1e-4);
     EXPECT_NEAR(plain(stateId(6, "cluster")), 1.0f, 1e-4);
-    EXPECT_NEAR(norm("magForce6"), 0.3f, 1e-6);
+    EXPECT_NEAR(normalised("magForce6"), 0.3f, 1e-6);
     EXPECT_EQ(usedSlots(registryTarget("magForce6"), lfo1Source), 1);
     EXPECT_EQ(usedSlots(registryTarget("magSize6"), lfo1Source + 1), 0) << "the copy's routes replace the slot's old ones";
 
@@ -196,9 +196,9 @@ TEST_F(EditorMagnetsControlsTest, DropOnAnEmptySlotCopiesTheMagnetWithItsRoutes)
     EXPECT_FLOAT_EQ(copy.size, 0.3f);
 
     // Onto an occupied slot: nothing.
-    setNorm("magForce4", 0.9f);
+    setNormalised("magForce4", 0.9f);
     ed().magnetSlots[2].onDragRelease(2, 4);
-    EXPECT_NEAR(norm("magForce4"), 0.9f, 1e-6);
+    EXPECT_NEAR(normalised("magForce4"), 0.9f, 1e-6);
     EXPECT_EQ(ed().selectedMagnet, 6);
 }
 
@@ -206,13 +206,13 @@ TEST_F(EditorMagnetsControlsTest, ScreenDuplicateCopiesParametersAndRoutesWithou
 {
     addMagnets({ 1 });
     ed().selectMagnet(1);
-    setNorm("magBend1", 0.35f);
+    setNormalised("magBend1", 0.35f);
     ASSERT_TRUE(router().addMapping(lfo1Source, registryTarget("magBend1"), -0.25f));
     proc().magnets[3] = proc().magnets[1]; // the screen copies the record first
 
     ed().waveformScreen.onMagnetDuplicated(1, 3);
 
-    EXPECT_NEAR(norm("magBend3"), 0.35f, 1e-6);
+    EXPECT_NEAR(normalised("magBend3"), 0.35f, 1e-6);
     EXPECT_EQ(usedSlots(registryTarget("magBend3"), lfo1Source), 1);
     EXPECT_EQ(ed().selectedMagnet, 1);
 }
@@ -255,7 +255,7 @@ TEST_F(EditorMagnetsControlsTest, SlotIndicesOutsideTheEightAreIgnored)
     EXPECT_EQ(ed().selectedMagnet, 1);
     EXPECT_EQ(proc().magnets[1].colour.get(), before);
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(norm(stateId(k, "exists")), k == 1 ? 1.0f : 0.0f) << k;
+        EXPECT_EQ(normalised(stateId(k, "exists")), k == 1 ? 1.0f : 0.0f) << k;
     EXPECT_FALSE(colourFile().existsAsFile());
 }
 
@@ -315,12 +315,12 @@ TEST_F(EditorMagnetsControlsTest, FlagAndClusterMarksWriteTheirParameters)
         {
             slot.*c.mark = on;
             (slot.*c.callback)();
-            EXPECT_EQ(norm(stateId(4, c.suffix)), on ? 1.0f : 0.0f) << c.suffix;
+            EXPECT_EQ(normalised(stateId(4, c.suffix)), on ? 1.0f : 0.0f) << c.suffix;
         }
 
     slot.cluster = 1;
     slot.onClusterChanged(1);
-    EXPECT_NEAR(norm(stateId(4, "cluster")), param(stateId(4, "cluster")).convertTo0to1(1.0f), 1e-6);
+    EXPECT_NEAR(normalised(stateId(4, "cluster")), param(stateId(4, "cluster")).convertTo0to1(1.0f), 1e-6);
     slot.onClusterChanged(-1);
     EXPECT_NEAR(plain(stateId(4, "cluster")), -1.0f, 1e-4);
 }
@@ -328,8 +328,8 @@ TEST_F(EditorMagnetsControlsTest, FlagAndClusterMarksWriteTheirParameters)
 TEST_F(EditorMagnetsControlsTest, ReversingRecapturesTheMagnetsCapturedLinks)
 {
     addMagnets({ 2 });
-    setNorm("magForce2", 0.6f);
-    setNorm("magMacroForce", 0.8f);
+    setNormalised("magForce2", 0.6f);
+    setNormalised("magMacroForce", 0.8f);
     auto& captured = proc().magMacroBindings[0].entries[3];
     captured = { true, 2, 1.0f, 0.2f, 0.1f, true };
     auto& notCaptured = proc().magMacroBindings[4].entries[0];

@@ -20,7 +20,7 @@ protected:
     // One editor tick's write-back with the Force macro at position x (-1..1).
     void pass(float x)
     {
-        setNorm("magMacroForce", 0.5f * (x + 1.0f));
+        setNormalised("magMacroForce", 0.5f * (x + 1.0f));
         ed().writeBackMagnetMacros();
     }
 
@@ -52,20 +52,20 @@ TEST_F(EditorMagnetsMacrosTest, FirstMoveCapturesThenWritesTheBipolarAmount)
         addMagnets({ 2 });
         ed().selectMagnet(2);
         proc().magnets[2].reversed = c.reversed;
-        setNorm("magForce2", 0.2f);
+        setNormalised("magForce2", 0.2f);
         pass(0.0f);
 
         pass(0.2f);
-        EXPECT_NEAR(norm("magForce2"), 0.2f, 1e-6) << "the capture pass writes nothing";
+        EXPECT_NEAR(normalised("magForce2"), 0.2f, 1e-6) << "the capture pass writes nothing";
         ASSERT_EQ(links(force()), 1);
         EXPECT_TRUE(force().entries[0].engaged);
         EXPECT_NEAR(force().entries[0].anchor, 0.2f, 1e-5);
 
         pass(0.6f);
-        EXPECT_NEAR(norm("magForce2"), c.atHalfway, 1e-4) << "reversed " << c.reversed;
+        EXPECT_NEAR(normalised("magForce2"), c.atHalfway, 1e-4) << "reversed " << c.reversed;
         EXPECT_NEAR(ed().selectedMagnetKnobs[0].getValue(), c.atHalfway, 1e-4) << "the edit knob shows it";
         pass(1.0f);
-        EXPECT_NEAR(norm("magForce2"), c.atTop, 1e-4) << "reversed " << c.reversed;
+        EXPECT_NEAR(normalised("magForce2"), c.atTop, 1e-4) << "reversed " << c.reversed;
         pass(-1.0f);
         pass(0.0f);
     }
@@ -74,43 +74,43 @@ TEST_F(EditorMagnetsMacrosTest, FirstMoveCapturesThenWritesTheBipolarAmount)
 TEST_F(EditorMagnetsMacrosTest, MacroMacroBlendsTowardsTheMagnetsAverage)
 {
     addMagnets({ 1, 2 });
-    setNorm("magForce1", 0.2f);
-    setNorm("magForce2", 0.6f);
-    setNorm("macroMacro", 0.5f);
+    setNormalised("magForce1", 0.2f);
+    setNormalised("magForce2", 0.6f);
+    setNormalised("macroMacro", 0.5f);
     pass(0.0f);
     pass(0.3f);
     // Each result (its captured value) goes halfway to the mean 0.4.
-    EXPECT_NEAR(norm("magForce1"), 0.3f, 1e-4);
-    EXPECT_NEAR(norm("magForce2"), 0.5f, 1e-4);
+    EXPECT_NEAR(normalised("magForce1"), 0.3f, 1e-4);
+    EXPECT_NEAR(normalised("magForce2"), 0.5f, 1e-4);
 }
 
 TEST_F(EditorMagnetsMacrosTest, LettingGoOfTheKnobRecapturesFromTheCurrentValue)
 {
     addMagnets({ 2 });
-    setNorm("magForce2", 0.2f);
+    setNormalised("magForce2", 0.2f);
     auto& knob = ed().allMagnetKnobs[0].knob;
     knob.dragging = true;
     pass(0.0f);
     pass(0.2f);
     pass(0.6f);
     EXPECT_EQ(ed().macroKnobDragMask, 1u);
-    ASSERT_NEAR(norm("magForce2"), 0.6f, 1e-4);
+    ASSERT_NEAR(normalised("magForce2"), 0.6f, 1e-4);
 
-    setNorm("magForce2", 0.3f); // edited by hand in between
+    setNormalised("magForce2", 0.3f); // edited by hand in between
     knob.dragging = false;
     pass(0.6f);
     EXPECT_EQ(ed().macroKnobDragMask, 0u);
-    EXPECT_NEAR(norm("magForce2"), 0.3f, 1e-6);
+    EXPECT_NEAR(normalised("magForce2"), 0.3f, 1e-6);
     EXPECT_NEAR(force().entries[0].base, 0.3f, 1e-6);
     pass(0.8f);
     // (0.8 - 0.6) / 0.4 of the way from 0.3 to 1.
-    EXPECT_NEAR(norm("magForce2"), 0.65f, 1e-4);
+    EXPECT_NEAR(normalised("magForce2"), 0.65f, 1e-4);
 }
 
 TEST_F(EditorMagnetsMacrosTest, StillMacroSettlesAfterThirtyPassesAndWakesOnlyOnARealMove)
 {
     addMagnets({ 2, 5 });
-    setNorm("magForce2", 0.2f);
+    setNormalised("magForce2", 0.2f);
     pass(0.0f);
     pass(0.2f);
     pass(0.6f);
@@ -126,21 +126,21 @@ TEST_F(EditorMagnetsMacrosTest, StillMacroSettlesAfterThirtyPassesAndWakesOnlyOn
     EXPECT_TRUE(force().writing);
 
     // A slow drift never wakes it.
-    const float settledValue = norm("magForce2");
+    const float settledValue = normalised("magForce2");
     float x = 0.6f;
     for (int i = 0; i < 20; ++i)
         pass(x += 0.005f);
     EXPECT_TRUE(force().asleep);
     EXPECT_EQ(links(force()), 0);
-    EXPECT_NEAR(norm("magForce2"), settledValue, 1e-6);
+    EXPECT_NEAR(normalised("magForce2"), settledValue, 1e-6);
 
     // A move of more than 0.01 in one pass wakes it and captures afresh.
-    setNorm("magForce2", 0.4f);
+    setNormalised("magForce2", 0.4f);
     pass(x += 0.05f);
     EXPECT_FALSE(force().asleep);
     EXPECT_FALSE(force().writing);
     EXPECT_EQ(links(force()), 2);
-    EXPECT_NEAR(norm("magForce2"), 0.4f, 1e-6);
+    EXPECT_NEAR(normalised("magForce2"), 0.4f, 1e-6);
     EXPECT_NEAR(force().entries[0].base, 0.4f, 1e-6);
 }
 
@@ -158,13 +158,13 @@ TEST_F(EditorMagnetsMacrosTest, MacroModulatedByAnotherSourceIsLeftToTheProcesso
         router().clearTarget(macroRecord->targetIndex);
         ASSERT_TRUE(router().addMapping(c.source, macroRecord->targetIndex, 0.5f));
         addMagnets({ 2 });
-        setNorm("magForce2", 0.2f);
+        setNormalised("magForce2", 0.2f);
         for (auto& e : force().entries)
             e = MacroTarget {};
         pass(0.0f);
         pass(0.2f);
         pass(0.6f);
-        EXPECT_EQ(std::abs(norm("magForce2") - 0.2f) > 0.01f, c.written) << "source " << c.source;
+        EXPECT_EQ(std::abs(normalised("magForce2") - 0.2f) > 0.01f, c.written) << "source " << c.source;
     }
 }
 
@@ -172,16 +172,16 @@ TEST_F(EditorMagnetsMacrosTest, DraggedMagnetAndTheUsersOwnKnobAreNotWritten)
 {
     addMagnets({ 2, 3, 4 });
     for (int m : { 2, 3, 4 })
-        setNorm("magForce" + juce::String(m), 0.2f);
+        setNormalised("magForce" + juce::String(m), 0.2f);
     ed().selectMagnet(4);
     proc().draggedMagnet.store(2);
     proc().draggedTarget.store(proc().paramRegistry.findByName("magForce4")->targetIndex);
     pass(0.0f);
     pass(0.2f);
     pass(0.6f);
-    EXPECT_NEAR(norm("magForce2"), 0.2f, 1e-6) << "dragged on the screen";
-    EXPECT_NEAR(norm("magForce3"), 0.6f, 1e-4);
-    EXPECT_NEAR(norm("magForce4"), 0.2f, 1e-6) << "its knob is being dragged";
+    EXPECT_NEAR(normalised("magForce2"), 0.2f, 1e-6) << "dragged on the screen";
+    EXPECT_NEAR(normalised("magForce3"), 0.6f, 1e-4);
+    EXPECT_NEAR(normalised("magForce4"), 0.2f, 1e-6) << "its knob is being dragged";
     for (const auto& e : force().entries)
         EXPECT_FALSE(e.used && e.target == 4 && e.engaged);
 }
@@ -192,7 +192,7 @@ TEST_F(EditorMagnetsMacrosTest, RemovedMagnetLosesItsLink)
     pass(0.0f);
     pass(0.2f);
     ASSERT_EQ(links(force()), 2);
-    setNorm(stateId(3, "exists"), 0.0f);
+    setNormalised(stateId(3, "exists"), 0.0f);
     runBlocks(1);
     pass(0.3f);
     EXPECT_EQ(links(force()), 1);

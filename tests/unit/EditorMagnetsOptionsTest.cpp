@@ -42,8 +42,8 @@ TEST_F(EditorMagnetsOptionsTest, EditedMagnetTravelTogglesWriteItsSwitches)
         auto& b = *ed().magnetTravel.getButton(t);
         const bool was = b.getToggleState();
         click(b);
-        EXPECT_EQ(norm(stateId(3, magnets::travelRows[t].suffix)), was ? 0.0f : 1.0f) << t;
-        EXPECT_EQ(norm(stateId(0, magnets::travelRows[t].suffix)), t == 0 ? 1.0f : 0.0f) << "magnet 0 untouched";
+        EXPECT_EQ(normalised(stateId(3, magnets::travelRows[t].suffix)), was ? 0.0f : 1.0f) << t;
+        EXPECT_EQ(normalised(stateId(0, magnets::travelRows[t].suffix)), t == 0 ? 1.0f : 0.0f) << "magnet 0 untouched";
     }
     EXPECT_TRUE(ed().selectedMagnetKnobs[magnets::leftRightKnob].face.wrap) << "Open L/R wraps the Left/Right arcs";
 }
@@ -68,7 +68,7 @@ TEST_F(EditorMagnetsOptionsTest, OpenUpDownRemapsTheEditedMagnet)
         toggle.setToggleState(!c.on, juce::dontSendNotification);
         click(toggle);
         EXPECT_NEAR(proc().magnets[2].posY, c.expectedY, 1e-6) << c.posY << (c.on ? " on" : " off");
-        EXPECT_EQ(norm(stateId(2, "openDU")), c.on ? 1.0f : 0.0f);
+        EXPECT_EQ(normalised(stateId(2, "openDU")), c.on ? 1.0f : 0.0f);
         EXPECT_NEAR(plain("magUpDown2"), 1.0f - 2.0f * c.expectedY, 1e-5);
         EXPECT_EQ(ed().selectedMagnetKnobs[magnets::upDownKnob].face.wrap, c.on);
     }
@@ -83,7 +83,7 @@ TEST_F(EditorMagnetsOptionsTest, OpenUpDownOfAnAbsentMagnetMovesNothing)
     click(*ed().magnetTravel.getButton(magnets::openDUToggle));
     EXPECT_EQ(proc().magnets[4].posY, 0.0f);
     EXPECT_NEAR(plain("magUpDown4"), 0.3f, 1e-5);
-    EXPECT_EQ(norm(stateId(4, "openDU")), 1.0f);
+    EXPECT_EQ(normalised(stateId(4, "openDU")), 1.0f);
 }
 
 TEST_F(EditorMagnetsOptionsTest, AllMagnetTogglesWriteEveryExistingMagnetAndLightTheEditedToggle)
@@ -94,9 +94,9 @@ TEST_F(EditorMagnetsOptionsTest, AllMagnetTogglesWriteEveryExistingMagnetAndLigh
     const bool wrapBefore = ed().selectedMagnetKnobs[magnets::leftRightKnob].face.wrap;
 
     click(*ed().allMagnetTravel.getButton(magnets::openLRToggle));
-    EXPECT_EQ(norm(stateId(1, "openLR")), 1.0f);
-    EXPECT_EQ(norm(stateId(5, "openLR")), 1.0f);
-    EXPECT_EQ(norm(stateId(3, "openLR")), 0.0f) << "magnet 3 does not exist";
+    EXPECT_EQ(normalised(stateId(1, "openLR")), 1.0f);
+    EXPECT_EQ(normalised(stateId(5, "openLR")), 1.0f);
+    EXPECT_EQ(normalised(stateId(3, "openLR")), 0.0f) << "magnet 3 does not exist";
     EXPECT_TRUE(ed().magnetTravel.getButton(magnets::openLRToggle)->getToggleState());
     EXPECT_EQ(ed().selectedMagnetKnobs[magnets::leftRightKnob].face.wrap, wrapBefore);
 
@@ -108,7 +108,7 @@ TEST_F(EditorMagnetsOptionsTest, AllMagnetTogglesWriteEveryExistingMagnetAndLigh
     EXPECT_NEAR(plain("magUpDown1"), 0.5f, 1e-5);
     EXPECT_NEAR(plain("magUpDown5"), -0.5f, 1e-5);
     EXPECT_EQ(proc().magnets[1].posY, 0.9f);
-    EXPECT_EQ(norm(stateId(5, "openDU")), 1.0f);
+    EXPECT_EQ(normalised(stateId(5, "openDU")), 1.0f);
 }
 
 TEST_F(EditorMagnetsOptionsTest, FxMenuTicksTheEditedTypeAndWritesTheChoice)
@@ -131,7 +131,7 @@ TEST_F(EditorMagnetsOptionsTest, FxMenuTicksTheEditedTypeAndWritesTheChoice)
     EXPECT_EQ(menus.shown.back().options.getTargetComponent(), &ed().magnetFxButton);
 
     ASSERT_TRUE(menus.choose(12));
-    EXPECT_NEAR(norm(stateId(2, "distortType")), param(stateId(2, "distortType")).convertTo0to1(11.0f), 1e-6);
+    EXPECT_NEAR(normalised(stateId(2, "distortType")), param(stateId(2, "distortType")).convertTo0to1(11.0f), 1e-6);
     EXPECT_EQ(ed().magnetFxButton.getButtonText(), "Odd/Even");
     EXPECT_NEAR(plain(stateId(0, "distortType")), 0.0f, 1e-6);
 }
@@ -140,9 +140,9 @@ TEST_F(EditorMagnetsOptionsTest, DismissedFxMenuWritesNothing)
 {
     MenuCapture menus;
     ed().magnetFxButton.onClick();
-    const float before = norm(stateId(0, "distortType"));
+    const float before = normalised(stateId(0, "distortType"));
     ASSERT_TRUE(menus.choose(0));
-    EXPECT_EQ(norm(stateId(0, "distortType")), before);
+    EXPECT_EQ(normalised(stateId(0, "distortType")), before);
     EXPECT_EQ(ed().magnetFxButton.getButtonText(), "Clip");
 }
 
@@ -174,13 +174,13 @@ TEST_F(EditorMagnetsOptionsTest, ActionPauseAndOscillatorShapeWriteTheirParamete
     auto& action = ed().actionButton;
     const bool actionWas = action.getToggleState();
     click(action);
-    EXPECT_EQ(norm("actionEnabled"), actionWas ? 0.0f : 1.0f);
+    EXPECT_EQ(normalised("actionEnabled"), actionWas ? 0.0f : 1.0f);
 
     auto& pause = ed().pauseButton;
     click(pause);
-    EXPECT_EQ(norm("magnetsPaused"), pause.getToggleState() ? 1.0f : 0.0f);
+    EXPECT_EQ(normalised("magnetsPaused"), pause.getToggleState() ? 1.0f : 0.0f);
     click(pause);
-    EXPECT_EQ(norm("magnetsPaused"), pause.getToggleState() ? 1.0f : 0.0f);
+    EXPECT_EQ(normalised("magnetsPaused"), pause.getToggleState() ? 1.0f : 0.0f);
 
     ed().waveformSelector.onShapeChanged(WaveformSelector::saw);
     EXPECT_NEAR(plain("oscShape"), 3.0f, 1e-5);
@@ -192,16 +192,16 @@ TEST_F(EditorMagnetsOptionsTest, InfoModeShowsHelpInsteadOfActing)
     ed().infoButton.isOn = true;
     auto& toggle = *ed().magnetTravel.getButton(magnets::speedDUToggle);
     const bool was = toggle.getToggleState();
-    const float before = norm(stateId(0, "speedDU"));
+    const float before = normalised(stateId(0, "speedDU"));
 
     click(toggle);
     EXPECT_EQ(toggle.getToggleState(), was) << "flipped back";
-    EXPECT_EQ(norm(stateId(0, "speedDU")), before);
+    EXPECT_EQ(normalised(stateId(0, "speedDU")), before);
     EXPECT_EQ(ed().infoPanel.getTarget(), &toggle);
 
-    const float pausedBefore = norm("magnetsPaused");
+    const float pausedBefore = normalised("magnetsPaused");
     click(ed().pauseButton);
-    EXPECT_EQ(norm("magnetsPaused"), pausedBefore);
+    EXPECT_EQ(normalised("magnetsPaused"), pausedBefore);
     EXPECT_EQ(ed().infoPanel.getTarget(), &ed().pauseButton);
 
     ed().magnetFxButton.onClick();

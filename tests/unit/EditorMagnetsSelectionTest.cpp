@@ -25,7 +25,7 @@ TEST_F(EditorMagnetsSelectionTest, SelectingRetargetsTheEditKnobsButtonsTogglesA
 {
     addMagnets({ 0, 3 });
     for (int k = 0; k < magnets::numMagnetKnobs; ++k)
-        setNorm(juce::String(magnets::magnetKnobRows[k].base) + "3", 0.05f + 0.06f * static_cast<float>(k));
+        setNormalised(juce::String(magnets::magnetKnobRows[k].base) + "3", 0.05f + 0.06f * static_cast<float>(k));
     auto& m3 = proc().magnets[3];
     m3.speedLR = false;
     m3.speedDU = true;
@@ -43,7 +43,7 @@ TEST_F(EditorMagnetsSelectionTest, SelectingRetargetsTheEditKnobsButtonsTogglesA
     {
         const auto id = juce::String(magnets::magnetKnobRows[k].base) + "3";
         auto& knob = ed().selectedMagnetKnobs[k];
-        EXPECT_NEAR(knob.getValue(), norm(id), 1e-6) << id;
+        EXPECT_NEAR(knob.getValue(), normalised(id), 1e-6) << id;
         EXPECT_EQ(knob.gesture.target, proc().paramRegistry.findByName(id.toRawUTF8())->targetIndex) << id;
     }
     const bool expected[4] = { false, true, true, false };
@@ -156,22 +156,22 @@ TEST_F(EditorMagnetsSelectionTest, EditKnobMovesTheGroupButNotBelowTheThreshold)
 {
     addMagnets({ 1, 3, 5 });
     for (int m : { 1, 3, 5, 6 })
-        setNorm("magForce" + juce::String(m), 0.5f);
+        setNormalised("magForce" + juce::String(m), 0.5f);
     ed().selectMagnet(3);
     ed().toggleMagnetGroup(1);
     ed().toggleMagnetGroup(5);
 
     auto& force = ed().selectedMagnetKnobs[0];
     force.setValue(0.6, true);
-    EXPECT_NEAR(norm("magForce3"), 0.6f, 1e-4);
-    EXPECT_NEAR(norm("magForce1"), 0.6f, 1e-4);
-    EXPECT_NEAR(norm("magForce5"), 0.6f, 1e-4);
-    EXPECT_NEAR(norm("magForce6"), 0.5f, 1e-6) << "not grouped";
+    EXPECT_NEAR(normalised("magForce3"), 0.6f, 1e-4);
+    EXPECT_NEAR(normalised("magForce1"), 0.6f, 1e-4);
+    EXPECT_NEAR(normalised("magForce5"), 0.6f, 1e-4);
+    EXPECT_NEAR(normalised("magForce6"), 0.5f, 1e-6) << "not grouped";
 
     force.setValue(0.60005, true);
-    EXPECT_NEAR(norm("magForce3"), 0.60005f, 2e-5);
-    EXPECT_NEAR(norm("magForce1"), 0.6f, 1e-6);
-    EXPECT_NEAR(norm("magForce5"), 0.6f, 1e-6);
+    EXPECT_NEAR(normalised("magForce3"), 0.60005f, 2e-5);
+    EXPECT_NEAR(normalised("magForce1"), 0.6f, 1e-6);
+    EXPECT_NEAR(normalised("magForce5"), 0.6f, 1e-6);
 }
 
 TEST_F(EditorMagnetsSelectionTest, GroupMembersClampAndLoseTheOvershoot)
@@ -179,13 +179,13 @@ TEST_F(EditorMagnetsSelectionTest, GroupMembersClampAndLoseTheOvershoot)
     ed().selectedMagnet = 0;
     ed().magnetGroup[0] = ed().magnetGroup[4] = true;
     // Group members need not exist as magnets.
-    setNorm("magSize4", 0.95f);
-    setNorm("magSize0", 0.3f);
+    setNormalised("magSize4", 0.95f);
+    setNormalised("magSize0", 0.3f);
     ed().applyToOtherMagnets("magSize", 0.1f);
-    EXPECT_NEAR(norm("magSize4"), 1.0f, 1e-6);
+    EXPECT_NEAR(normalised("magSize4"), 1.0f, 1e-6);
     ed().applyToOtherMagnets("magSize", -0.1f);
-    EXPECT_NEAR(norm("magSize4"), 0.9f, 1e-5);
-    EXPECT_NEAR(norm("magSize0"), 0.3f, 1e-6) << "the edited magnet is written by its own knob only";
+    EXPECT_NEAR(normalised("magSize4"), 0.9f, 1e-5);
+    EXPECT_NEAR(normalised("magSize0"), 0.3f, 1e-6) << "the edited magnet is written by its own knob only";
 }
 
 TEST_F(EditorMagnetsSelectionTest, RemovingTheEditedMagnetSelectsTheNearestBelowThenAbove)
@@ -210,7 +210,7 @@ TEST_F(EditorMagnetsSelectionTest, RemovingTheEditedMagnetSelectsTheNearestBelow
         ed().selectMagnet(c.edited);
 
         ed().removeMagnet(c.removed);
-        EXPECT_EQ(norm(stateId(c.removed, "exists")), 0.0f);
+        EXPECT_EQ(normalised(stateId(c.removed, "exists")), 0.0f);
         EXPECT_EQ(ed().selectedMagnet, c.expected) << "removed " << c.removed;
     }
 }
@@ -218,9 +218,9 @@ TEST_F(EditorMagnetsSelectionTest, RemovingTheEditedMagnetSelectsTheNearestBelow
 TEST_F(EditorMagnetsSelectionTest, SpeedMacroResetStopsExistingMagnetsAndDropsOnlyTheirLinks)
 {
     addMagnets({ 1, 2 });
-    setNorm("magSpeed1", 0.9f);
-    setNorm("magSpeed2", 0.8f);
-    setNorm("magSpeed6", 0.7f); // magnet 6 does not exist
+    setNormalised("magSpeed1", 0.9f);
+    setNormalised("magSpeed2", 0.8f);
+    setNormalised("magSpeed6", 0.7f); // magnet 6 does not exist
     for (int m : { 1, 2 })
     {
         proc().magnets[m].velocityX = 0.3f;
@@ -237,13 +237,13 @@ TEST_F(EditorMagnetsSelectionTest, SpeedMacroResetStopsExistingMagnetsAndDropsOn
     const float speedDefault = param("magSpeed1").getDefaultValue();
     for (int m : { 1, 2 })
     {
-        EXPECT_NEAR(norm("magSpeed" + juce::String(m)), speedDefault, 1e-6) << m;
+        EXPECT_NEAR(normalised("magSpeed" + juce::String(m)), speedDefault, 1e-6) << m;
         EXPECT_EQ(proc().magnets[m].velocityX, 0.0f);
         EXPECT_EQ(proc().magnets[m].velocityY, 0.0f);
         EXPECT_EQ(proc().magnets[m].motionX, 0.0f);
         EXPECT_EQ(proc().magnets[m].motionY, 0.0f);
     }
-    EXPECT_NEAR(norm("magSpeed6"), 0.7f, 1e-6);
+    EXPECT_NEAR(normalised("magSpeed6"), 0.7f, 1e-6);
     EXPECT_FALSE(links[0].used);
     EXPECT_EQ(links[0].target, -1);
     EXPECT_TRUE(links[1].used) << "magnet 6 does not exist: its link stays";
@@ -253,24 +253,24 @@ TEST_F(EditorMagnetsSelectionTest, MacroResetShowsTheEditedMagnetsValueNotMagnet
 {
     // Magnet 0 absent with a stored value far from the default; magnet 2 edited.
     removeAllMagnets();
-    setNorm("magForce0", 0.95f);
+    setNormalised("magForce0", 0.95f);
     addMagnets({ 2 });
-    setNorm("magForce2", 0.1f);
+    setNormalised("magForce2", 0.1f);
     ed().selectMagnet(2);
 
     doubleClickReset(ed().allMagnetKnobs[0].knob);
 
-    EXPECT_NEAR(norm("magForce2"), param("magForce2").getDefaultValue(), 1e-6);
-    EXPECT_NEAR(ed().selectedMagnetKnobs[0].getValue(), norm("magForce2"), 1e-6);
-    EXPECT_NEAR(norm("magForce0"), 0.95f, 1e-6);
+    EXPECT_NEAR(normalised("magForce2"), param("magForce2").getDefaultValue(), 1e-6);
+    EXPECT_NEAR(ed().selectedMagnetKnobs[0].getValue(), normalised("magForce2"), 1e-6);
+    EXPECT_NEAR(normalised("magForce0"), 0.95f, 1e-6);
 }
 
 TEST_F(EditorMagnetsSelectionTest, MacroResetWithoutAProcessorDoesNothing)
 {
     addMagnets({ 1 });
-    setNorm("magForce1", 0.9f);
+    setNormalised("magForce1", 0.9f);
     auto& group = ed().allMagnetKnobs[0];
     group.boundProcessor = nullptr;
     ed().resetMagnetParamKnob(group);
-    EXPECT_NEAR(norm("magForce1"), 0.9f, 1e-6);
+    EXPECT_NEAR(normalised("magForce1"), 0.9f, 1e-6);
 }

@@ -1,47 +1,27 @@
 #pragma once
 
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
-#include "editor/VeskEditor.h"
 #include "style/UiColours.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
-// A real editor over the fixture's processor, and the assign indicators
+// The editor fixture, opened by each test, and the assign indicators
 // named the way the user sees them, each with the group letter it belongs
 // to: c ENV1/ENV2 arrows, LFO1 display, Macro and source-device arrows;
 // l LFO2..LFO8 displays; e ENV3..ENV8 arrows; s step-sequencer arrows;
 // a the action arrow; w the wave followers' arrows and displays.
 namespace vesk::test
 {
-class EditorModulationTest : public InterfaceTest
+class EditorModulationTest : public EditorTest
 {
 protected:
-    void TearDown() override
-    {
-        editor.reset();
-        InterfaceTest::TearDown();
-    }
-    VeskEditor& open()
-    {
-        editor = std::make_unique<VeskEditor>(proc());
-        return *editor;
-    }
-    juce::RangedAudioParameter& param(const char* id)
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*>(proc().parameters.getParameter(id));
-        EXPECT_NE(p, nullptr) << id;
-        return *p;
-    }
-    void setPlain(const char* id, float plain) { param(id).setValueNotifyingHost(param(id).convertTo0to1(plain)); }
-    float normalised(const char* id) { return param(id).getValue(); }
-    int assignSource() { return router().assignSource.load(); }
+    EditorModulationTest() : EditorTest(Opening::byTest) {}
 
-    std::unique_ptr<VeskEditor> editor;
+    int assignSource() { return router().assignSource.load(); }
 };
 
 struct Indicator

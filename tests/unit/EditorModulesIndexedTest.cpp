@@ -1,4 +1,4 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
 #include "editor/VeskEditor.h"
 #include "engine/ExtraOscNode.h"
@@ -8,28 +8,16 @@
 #include <functional>
 #include <memory>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 using vesk::test::MenuCapture;
 
 namespace
 {
-class EditorModulesIndexedTest : public InterfaceTest
+class EditorModulesIndexedTest : public EditorTest
 {
 protected:
-    std::unique_ptr<VeskEditor> open()
-    {
-        auto e = std::make_unique<VeskEditor>(proc());
-        e->setSize(800, 700);
-        return e;
-    }
-
-    float plain(const juce::String& id) { return proc().parameters.getRawParameterValue(id)->load(); }
-    void setPlain(const juce::String& id, float v)
-    {
-        auto* p = proc().parameters.getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(proc().parameters.getParameterRange(id).convertTo0to1(v));
-    }
+    // Each case opens a fresh editor of its own; the fixture's stays closed.
+    EditorModulesIndexedTest() : EditorTest(Opening::byTest) {}
 
     static juce::String order(const VeskEditor& e)
     {
@@ -53,7 +41,7 @@ protected:
 
 TEST_F(EditorModulesIndexedTest, AnLfoSpawnTakesTheLowestFreeInstanceAndReadsItsParameters)
 {
-    auto e = open();
+    auto e = makeEditor();
     setPlain("lfo4Speed", 0.8f);
     e->spawnLfo(0);
     e->spawnLfo(2);
@@ -76,7 +64,7 @@ TEST_F(EditorModulesIndexedTest, AnLfoSpawnTakesTheLowestFreeInstanceAndReadsIts
 
 TEST_F(EditorModulesIndexedTest, RemovingAnLfoClearsItsTempoLockEverywhere)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnLfo(0);
     auto& strip = e->lfoStrips[0];
     strip.buttonSlot.retrigButton.setToggleState(true, juce::dontSendNotification);
@@ -106,7 +94,7 @@ TEST_F(EditorModulesIndexedTest, RemovingAnLfoClearsItsTempoLockEverywhere)
 
 TEST_F(EditorModulesIndexedTest, RemovingAnEnvelopeResetsItAndDropsItsRoutes)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnEnv(-1);
     e->spawnEnv(-1);
     EXPECT_EQ(order(*e), "N0 N1");
@@ -131,7 +119,7 @@ TEST_F(EditorModulesIndexedTest, RemovingAStepSequencerResetsItsParametersAndSte
     for (const int n : { 0, 3 })
     {
         SCOPED_TRACE(n);
-        auto e = open();
+        auto e = makeEditor();
         e->spawnStepSeq(n);
         const juce::String p = n == 0 ? "stepSeq" : "stepSeq" + juce::String(n);
         EXPECT_EQ(plain(n == 0 ? juce::String("stepSeqSpawned") : p + "Spawned"), 1.0f);
@@ -155,7 +143,7 @@ TEST_F(EditorModulesIndexedTest, RemovingAStepSequencerResetsItsParametersAndSte
 
 TEST_F(EditorModulesIndexedTest, SourceDevicesFillTheLowestGapAndAreCountedBothWays)
 {
-    auto e = open();
+    auto e = makeEditor();
     for (int i = 0; i < 3; ++i)
         e->spawnSource();
     EXPECT_EQ(e->sourceCount, 3);
@@ -181,7 +169,7 @@ TEST_F(EditorModulesIndexedTest, SourceDevicesFillTheLowestGapAndAreCountedBothW
 
 TEST_F(EditorModulesIndexedTest, MotionLanesAreAlwaysTheFirstOnesAndLeaveFromTheTop)
 {
-    auto e = open();
+    auto e = makeEditor();
     for (int i = 0; i < 9; ++i)
         e->spawnMotionLane();
     EXPECT_EQ(e->motionLaneCount, 8);
@@ -206,7 +194,7 @@ TEST_F(EditorModulesIndexedTest, ExtraOscillatorsShowTheirParametersWithoutWriti
 {
     setPlain("eoShape1", 3.0f);
     setPlain("eoOctave1", 2.0f);
-    auto e = open();
+    auto e = makeEditor();
     e->spawnExtraOsc(1);
     EXPECT_TRUE(proc().extraOscShown.load());
     EXPECT_EQ(plain("eoShape1"), 3.0f) << "a spawn replayed on every opening must not reset the shape";
@@ -232,7 +220,7 @@ TEST_F(EditorModulesIndexedTest, ExtraOscillatorsShowTheirParametersWithoutWriti
 
 TEST_F(EditorModulesIndexedTest, WaveFollowersHandTheProcessorTheMaskOfThoseShown)
 {
-    auto e = open();
+    auto e = makeEditor();
     for (int i = 0; i < 3; ++i)
         e->spawnWaveFollower(-1);
     EXPECT_EQ(proc().waveFollowerMask.load(), 0b111u);
@@ -247,7 +235,7 @@ TEST_F(EditorModulesIndexedTest, WaveFollowersHandTheProcessorTheMaskOfThoseShow
 
 TEST_F(EditorModulesIndexedTest, AfterRemovingTheFirstFollowerTheThirdKeepsFollowingTheSound)
 {
-    auto e = open();
+    auto e = makeEditor();
     for (int i = 0; i < 3; ++i)
         e->spawnWaveFollower(-1);
     e->despawnWaveFollower(0);
@@ -285,7 +273,7 @@ TEST_F(EditorModulesIndexedTest, EveryIndexedKindStopsAtItsLimit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        auto e = open();
+        auto e = makeEditor();
         for (int i = 0; i < c.limit + 2; ++i)
             c.spawn(*e);
         EXPECT_EQ(e->spawnOrder.count, c.limit);
@@ -294,7 +282,7 @@ TEST_F(EditorModulesIndexedTest, EveryIndexedKindStopsAtItsLimit)
 
 TEST_F(EditorModulesIndexedTest, TheMenuOffersWhatIsLeftWithSeparatorsBetweenGroups)
 {
-    auto e = open();
+    auto e = makeEditor();
     EXPECT_EQ(menuIds(*e), (std::vector<int> { 6, 9, 15, 11, 29, 17, 27, 0, 33, 1, 2, 3, 7, 28, 0, 23 }));
 
     for (int i = 0; i < 6; ++i)
@@ -338,7 +326,7 @@ TEST_F(EditorModulesIndexedTest, ThePlusButtonsMenuSpawnsWhatIsChosen)
     {
         SCOPED_TRACE(c.id);
         MenuCapture menus;
-        auto e = open();
+        auto e = makeEditor();
         ASSERT_TRUE(e->spawnSystem.onPlus != nullptr);
         e->spawnSystem.onPlus();
         ASSERT_EQ(menus.shown.size(), 1u);
@@ -350,7 +338,7 @@ TEST_F(EditorModulesIndexedTest, ThePlusButtonsMenuSpawnsWhatIsChosen)
 TEST_F(EditorModulesIndexedTest, AMenuAnswerAfterTheEditorClosedIsIgnored)
 {
     MenuCapture menus;
-    auto e = open();
+    auto e = makeEditor();
     e->spawnSystem.onPlus();
     e.reset();
     EXPECT_TRUE(menus.choose(1));

@@ -1,4 +1,4 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
 #include "editor/VeskEditor.h"
 
@@ -6,19 +6,15 @@
 
 #include <memory>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 
 namespace
 {
-class EditorModulesRemovalTest : public InterfaceTest
+class EditorModulesRemovalTest : public EditorTest
 {
 protected:
-    std::unique_ptr<VeskEditor> open()
-    {
-        auto e = std::make_unique<VeskEditor>(proc());
-        e->setSize(800, 700);
-        return e;
-    }
+    // Each case opens a fresh editor of its own; the fixture's stays closed.
+    EditorModulesRemovalTest() : EditorTest(Opening::byTest) {}
 
     // An event as the grid's listener sees it: on component c, pressed at
     // `down`, now at `pos` (c's coordinates).
@@ -69,7 +65,7 @@ protected:
 
 TEST_F(EditorModulesRemovalTest, APressOnAModulesControlRemovesThatModuleAndEndsRemoveMode)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnMacro();
     e->spawnChorus();
     e->spawnMono();
@@ -86,7 +82,7 @@ TEST_F(EditorModulesRemovalTest, APressOnAModulesControlRemovesThatModuleAndEnds
 
 TEST_F(EditorModulesRemovalTest, APressOnEmptySpaceOrAFixedControlRemovesNothingAndEndsRemoveMode)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnMacro();
     e->spawnMono();
     for (juce::Component* c : { static_cast<juce::Component*>(&e->grid), static_cast<juce::Component*>(&e->mainKnobs[0]) })
@@ -104,7 +100,7 @@ TEST_F(EditorModulesRemovalTest, APressOnEmptySpaceOrAFixedControlRemovesNothing
 
 TEST_F(EditorModulesRemovalTest, IndexedModulesRemoveThePressedInstanceAndLanesTheLastOne)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnStepSeq(5);
     e->spawnLfo(2);
     e->spawnLfo(0);
@@ -137,7 +133,7 @@ TEST_F(EditorModulesRemovalTest, MovingAnEntryPutsItBeforeTheInsertionPoint)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.from) + " -> " + juce::String(c.to));
-        auto e = open();
+        auto e = makeEditor();
         e->spawnChorus();
         e->spawnDelay();
         e->spawnReverb();
@@ -161,7 +157,7 @@ TEST_F(EditorModulesRemovalTest, MovingAnEntryPutsItBeforeTheInsertionPoint)
 
 TEST_F(EditorModulesRemovalTest, TheDropZoneHandsItsDropToTheMove)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnChorus();
     e->spawnDelay();
     ASSERT_TRUE(e->dropZone.onDrop != nullptr);
@@ -172,7 +168,7 @@ TEST_F(EditorModulesRemovalTest, TheDropZoneHandsItsDropToTheMove)
 
 TEST_F(EditorModulesRemovalTest, OwnershipFollowsEachKindsRule)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnChorus();
     e->spawnMacro();
     e->spawnMono();
@@ -198,7 +194,7 @@ TEST_F(EditorModulesRemovalTest, OwnershipFollowsEachKindsRule)
 
 TEST_F(EditorModulesRemovalTest, ADragStartsFromFivePixelsInMoveModeWithTheEntrysDescription)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnChorus();
     e->spawnDelay();
     DragCapture capture;
@@ -232,7 +228,7 @@ TEST_F(EditorModulesRemovalTest, ADragStartsFromFivePixelsInMoveModeWithTheEntry
 
 TEST_F(EditorModulesRemovalTest, ADragOnTheDropZoneFindsTheModuleUnderThePress)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnChorus();
     e->spawnNormalize();
     e->spawnSystem.setMoveMode(true);

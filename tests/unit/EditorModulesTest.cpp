@@ -1,4 +1,4 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
 #include "editor/ModuleTables.h"
 #include "editor/VeskEditor.h"
@@ -9,36 +9,15 @@
 #include <functional>
 #include <memory>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 
 namespace
 {
-class EditorModulesTest : public InterfaceTest
+class EditorModulesTest : public EditorTest
 {
 protected:
-    std::unique_ptr<VeskEditor> open()
-    {
-        auto e = std::make_unique<VeskEditor>(proc());
-        e->setSize(800, 700);
-        return e;
-    }
-
-    float plain(const juce::String& id) { return proc().parameters.getRawParameterValue(id)->load(); }
-    void setPlain(const juce::String& id, float v)
-    {
-        auto* p = proc().parameters.getParameter(id);
-        ASSERT_NE(p, nullptr) << id;
-        p->setValueNotifyingHost(proc().parameters.getParameterRange(id).convertTo0to1(v));
-    }
-
-    static juce::String order(const VeskEditor& e)
-    {
-        juce::String s;
-        for (int i = 0; i < e.spawnOrder.count; ++i)
-            s << juce::String::charToString(static_cast<juce::juce_wchar>(e.spawnOrder.codes[i]))
-              << e.spawnOrder.indices[i] << " ";
-        return s.trimEnd();
-    }
+    // Each case opens a fresh editor of its own; the fixture's stays closed.
+    EditorModulesTest() : EditorTest(Opening::byTest) {}
 
     static bool partsVisible(VeskEditor& e, char code, int index, bool visible)
     {
@@ -101,7 +80,7 @@ TEST_F(EditorModulesTest, EverySingleKindShowsFlagsAndWritesOnceAndRemovalUndoes
     for (const auto& c : singleCases)
     {
         SCOPED_TRACE(std::string(1, c.code));
-        auto e = open();
+        auto e = makeEditor();
         ((*e).*c.spawn)();
         EXPECT_TRUE(e->isSingleModuleShown(c.code));
         EXPECT_TRUE(partsVisible(*e, c.code, 0, true));
@@ -157,7 +136,7 @@ TEST_F(EditorModulesTest, RemovalResetsTheModulesParametersThroughTheirRanges)
     for (const auto& r : resets)
     {
         SCOPED_TRACE(r.id);
-        auto e = open();
+        auto e = makeEditor();
         const SingleCase* kind = nullptr;
         for (const auto& c : singleCases)
             if (c.code == r.code)
@@ -173,7 +152,7 @@ TEST_F(EditorModulesTest, RemovalResetsTheModulesParametersThroughTheirRanges)
 
 TEST_F(EditorModulesTest, RemovingAModuleThatIsNotShownResetsNothing)
 {
-    auto e = open();
+    auto e = makeEditor();
     setPlain("delayFeedback", 0.9f);
     e->despawnDelay();
     EXPECT_NEAR(plain("delayFeedback"), 0.9f, 1.0e-4f);
@@ -181,7 +160,7 @@ TEST_F(EditorModulesTest, RemovingAModuleThatIsNotShownResetsNothing)
 
 TEST_F(EditorModulesTest, SpawnReadsTheModulesKnobsFromTheirParameters)
 {
-    auto e = open();
+    auto e = makeEditor();
     setPlain("chorusAmt", 0.8f);
     setPlain("reverbPreDelay", 0.25f);
     e->spawnChorus();
@@ -192,7 +171,7 @@ TEST_F(EditorModulesTest, SpawnReadsTheModulesKnobsFromTheirParameters)
 
 TEST_F(EditorModulesTest, TheEffectOrderFollowsEveryChangeIncludingTheFirst)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnChorus();
     EXPECT_EQ(effectOrder(), "C") << "a spawned chorus must run";
     e->spawnDelay();
@@ -212,7 +191,7 @@ TEST_F(EditorModulesTest, TheEffectOrderFollowsEveryChangeIncludingTheFirst)
 
 TEST_F(EditorModulesTest, FreezeSwitchesTheEffectWithoutAnEntry)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnFreeze();
     EXPECT_EQ(e->spawnOrder.count, 0);
     EXPECT_TRUE(proc().effectsChain.enabled[EffectsChain::freezeEffect].load());
@@ -233,7 +212,7 @@ TEST_F(EditorModulesTest, TheRecorderStartsRecordingOnlyWhileTheLooperIsNotPlayi
     {
         proc().looperRecording.store(false);
         proc().looperPlayingFlag.store(playing);
-        auto e = open();
+        auto e = makeEditor();
         e->spawnRecorder();
         EXPECT_TRUE(e->loopStrip.isVisible());
         EXPECT_TRUE(e->loopStrip.lengthButton.isVisible());
@@ -254,7 +233,7 @@ TEST_F(EditorModulesTest, SwitchModulesTakeTheirTogglesFromTheOptions)
     setPlain("hardWallEnabled", 1.0f);
     setPlain("autoDampEnabled", 0.0f);
     setPlain("sameFormEnabled", 1.0f);
-    auto e = open();
+    auto e = makeEditor();
     e->hardWallButton.setToggleState(false, juce::dontSendNotification);
     e->spawnHardWall();
     EXPECT_TRUE(e->hardWallButton.getToggleState());
@@ -269,7 +248,7 @@ TEST_F(EditorModulesTest, SwitchModulesTakeTheirTogglesFromTheOptions)
 
 TEST_F(EditorModulesTest, MonoAndTheMeterSwitchTheProcessor)
 {
-    auto e = open();
+    auto e = makeEditor();
     e->spawnMono();
     e->spawnCpuMeter();
     EXPECT_TRUE(proc().monoShown.load());
@@ -319,7 +298,7 @@ TEST_F(EditorModulesTest, AKnobHoldingANormalisedValueFollowsTheRangesOwnMapping
 
 TEST_F(EditorModulesTest, ASpawnedEnvelopesAttackKnobStandsWhereItsParameterIs)
 {
-    auto e = open();
+    auto e = makeEditor();
     setPlain("attack3", 1.0f);
     e->spawnEnv(0);
     const auto range = proc().parameters.getParameterRange("attack3");
@@ -328,7 +307,7 @@ TEST_F(EditorModulesTest, ASpawnedEnvelopesAttackKnobStandsWhereItsParameterIs)
 
 TEST_F(EditorModulesTest, ASpawnedChorusRunsInTheAudioBlockAndARemovedOneStops)
 {
-    auto e = open();
+    auto e = makeEditor();
     const auto& engine = proc().effectsChain.chorus.engine;
     setPlain("chorusAmt", 0.8f);
     runBlocks(2, { 60 });

@@ -2,10 +2,9 @@
 // editor is handed, and "Load Init" from a rich session, driven through the
 // real editor over a real processor.
 
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 #include "support/StateSupport.h"
 
-#include "editor/VeskEditor.h"
 #include "style/StartupFiles.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +17,7 @@
 
 using vesk::test::differenceBetween;
 using vesk::test::fillRichState;
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 using vesk::test::MouseDriver;
 using vesk::test::placeMagnet;
 using vesk::test::rawParam;
@@ -26,41 +25,9 @@ using vesk::test::setParam;
 
 namespace
 {
-class EditorSettingsTest : public InterfaceTest
+class EditorSettingsTest : public EditorTest
 {
 protected:
-    void SetUp() override
-    {
-        InterfaceTest::SetUp();
-        editor = std::make_unique<VeskEditor>(proc());
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        InterfaceTest::TearDown();
-    }
-
-    // Peak of the output over `blocks` blocks; notes pressed in the first.
-    float renderPeak(int blocks, const std::vector<int>& notes = {})
-    {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        float peak = 0.0f;
-        for (int b = 0; b < blocks; ++b)
-        {
-            midi.clear();
-            if (b == 0)
-                for (int n : notes)
-                    midi.addEvent(juce::MidiMessage::noteOn(1, n, 0.8f), 0);
-            buffer.clear();
-            proc().processBlock(buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, blockSize));
-        }
-        return peak;
-    }
-
     // A session with something everywhere: the processor's rich state, a
     // sounding chord through the effects, modules shown in the editor, the
     // freeze engaged and the action switch on.
@@ -73,7 +40,7 @@ protected:
         setParam(proc(), "delayMix", 0.7f);
         proc().effectsChain.setOrder("DR", 2);
         proc().lfos[1].phase = 0.4;
-        renderPeak(8, { 48, 55, 60 });
+        runBlocks(8, { 48, 55, 60 });
 
         editor->spawnChorus();
         editor->spawnDelay();
@@ -116,35 +83,33 @@ protected:
         freshEditor.reset();
         return state;
     }
-
-    std::unique_ptr<VeskEditor> editor;
 };
 } // namespace
 
 TEST_F(EditorSettingsTest, LoadInitFromARichSessionGivesAFreshInstancesStateAndSilence)
 {
     buildRichSession();
-    ASSERT_GT(renderPeak(2), 0.0f) << "the session is not silent to begin with";
+    ASSERT_GT(runBlocks(2), 0.0f) << "the session is not silent to begin with";
 
     editor->settingsPanel.onLoadInit();
 
     EXPECT_EQ(editor->spawnOrder.count, 0) << editor->spawnOrder.codes[0];
     EXPECT_EQ(editor->selectedMagnet, 0);
     EXPECT_FALSE(editor->actionButton.getToggleState());
-    EXPECT_EQ(renderPeak(40), 0.0f) << "tails, notes and the frozen loop are gone";
+    EXPECT_EQ(runBlocks(40), 0.0f) << "tails, notes and the frozen loop are gone";
     EXPECT_EQ(differenceBetween(comparableState(proc()), freshInstanceState()), "");
 
     // A second run finds nothing left to do.
     const auto once = comparableState(proc());
     editor->loadInitState();
-    renderPeak(8);
+    runBlocks(8);
     EXPECT_EQ(differenceBetween(comparableState(proc()), once), "");
     EXPECT_EQ(editor->spawnOrder.count, 0);
 }
 
 TEST_F(EditorSettingsTest, LoadInitResetsTheEngineThroughTheAudioBlock)
 {
-    renderPeak(4, { 60 });
+    runBlocks(4, { 60 });
     editor->loadInitState();
 
     // The voices stop at the top of the next block, which is silent, like
@@ -152,7 +117,7 @@ TEST_F(EditorSettingsTest, LoadInitResetsTheEngineThroughTheAudioBlock)
     EXPECT_TRUE(proc().synth.hasPendingRequests());
     EXPECT_EQ(proc().restoreMuteBlocks.load(), VeskProcessor::kRestoreMuteBlocks);
     EXPECT_FALSE(proc().isSuspended());
-    EXPECT_EQ(renderPeak(1), 0.0f);
+    EXPECT_EQ(runBlocks(1), 0.0f);
     EXPECT_FALSE(proc().synth.hasPendingRequests());
     for (int v = 0; v < proc().synth.getNumVoices(); ++v)
         EXPECT_FALSE(proc().synth.getVoice(v)->isVoiceActive()) << v;
@@ -169,10 +134,10 @@ TEST_F(EditorSettingsTest, NotesSoundAgainAfterLoadInitEndsAnEngagedFreeze)
 
     EXPECT_FALSE(proc().effectsChain.freeze.freezeBuffer.frozen.load());
     EXPECT_FALSE(editor->freezeButton.getToggleState());
-    renderPeak(VeskProcessor::kRestoreMuteBlocks);
+    runBlocks(VeskProcessor::kRestoreMuteBlocks);
     setParam(proc(), "oscShape", 1.0f); // sine
     proc().wireVoiceOscillators(1);
-    EXPECT_GT(renderPeak(20, { 60 }), 0.01f) << "a frozen buffer would discard the note";
+    EXPECT_GT(runBlocks(20, { 60 }), 0.01f) << "a frozen buffer would discard the note";
 }
 
 TEST_F(EditorSettingsTest, LoadInitRemovesTheShownSourceDevicesFromTheHighestDown)
@@ -305,7 +270,7 @@ TEST_F(EditorSettingsTest, FewerVoicesStopTheVoicesBeyondTheNewLimit)
     std::vector<int> chord;
     for (int n = 0; n < 20; ++n)
         chord.push_back(40 + n);
-    renderPeak(2, chord);
+    runBlocks(2, chord);
     const auto activeFrom = [this](int first) {
         int n = 0;
         for (int v = first; v < proc().synth.getNumVoices(); ++v)
@@ -316,7 +281,7 @@ TEST_F(EditorSettingsTest, FewerVoicesStopTheVoicesBeyondTheNewLimit)
 
     proc().voiceLimit.store(12);
     editor->settingsPanel.onVoicesChanged();
-    renderPeak(1);
+    runBlocks(1);
     EXPECT_EQ(activeFrom(12), 0);
     EXPECT_GT(activeFrom(0), 0);
 }

@@ -1,4 +1,4 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 #include "support/RenderSupport.h"
 #include "support/StateSupport.h"
 
@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+using vesk::test::HostGestureCounter;
 using vesk::test::InterfaceTest;
 using vesk::test::rawParam;
 using vesk::test::setParam;
@@ -315,16 +316,6 @@ TEST_F(EditorSyncRestoreTest, ARichSessionSurvivesARestoreWithTheEditorOpenOrOpe
     }
 }
 
-namespace
-{
-struct HostNotifications : juce::AudioProcessorListener
-{
-    int changes = 0;
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-};
-} // namespace
-
 TEST_F(EditorSyncRestoreTest, TheQuietRemovalHidesAndForgetsEveryModuleWithoutTouchingTheState)
 {
     auto editor = open(proc());
@@ -344,7 +335,7 @@ TEST_F(EditorSyncRestoreTest, TheQuietRemovalHidesAndForgetsEveryModuleWithoutTo
     proc().stepSeqSources[6].steps[3] = 0.8f;
     const auto before = proc().getFullState();
 
-    HostNotifications counter;
+    HostGestureCounter counter;
     proc().addListener(&counter);
     editor->removeModulesQuietly();
     proc().removeListener(&counter);

@@ -1,7 +1,6 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 #include "support/StateSupport.h"
 
-#include "editor/VeskEditor.h"
 #include "modulation/ModRouter.h"
 #include "processor/VeskProcessor.h"
 
@@ -9,36 +8,15 @@
 
 #include <memory>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
+using vesk::test::HostGestureCounter;
 using vesk::test::rawParam;
 using vesk::test::setParam;
 
 namespace
 {
-// Counts every parameter change that reaches the host.
-struct HostNotifications : juce::AudioProcessorListener
+class EditorSyncResyncTest : public EditorTest
 {
-    int changes = 0;
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-};
-
-class EditorSyncResyncTest : public InterfaceTest
-{
-protected:
-    void SetUp() override
-    {
-        InterfaceTest::SetUp();
-        editor = std::make_unique<VeskEditor>(proc());
-    }
-    void TearDown() override
-    {
-        editor.reset();
-        InterfaceTest::TearDown();
-    }
-    float normalised(const char* id) { return proc().parameters.getParameter(id)->getValue(); }
-
-    std::unique_ptr<VeskEditor> editor;
 };
 
 // What a re-read leaves on screen, to see that a second one changes nothing.
@@ -120,7 +98,7 @@ TEST_F(EditorSyncResyncTest, SyncAllTellsTheHostNothingAndASecondCallChangesNoth
     setParam(proc(), "looperLoopEnd", 0.6f);
     proc().modRouter.addMapping(2, 13, 0.5f);
 
-    HostNotifications counter;
+    HostGestureCounter counter;
     proc().addListener(&counter);
     editor->syncAll();
     const auto first = snapshot(*editor);

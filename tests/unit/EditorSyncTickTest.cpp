@@ -1,7 +1,6 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 #include "support/StateSupport.h"
 
-#include "editor/VeskEditor.h"
 #include "modulation/ModRouter.h"
 #include "processor/VeskProcessor.h"
 
@@ -10,29 +9,21 @@
 #include <cstring>
 #include <memory>
 
-using vesk::test::InterfaceTest;
+using vesk::test::EditorTest;
 using vesk::test::rawParam;
 using vesk::test::setParam;
 
 namespace
 {
-class EditorSyncTickTest : public InterfaceTest
+class EditorSyncTickTest : public EditorTest
 {
 protected:
     void SetUp() override
     {
-        InterfaceTest::SetUp();
-        editor = std::make_unique<VeskEditor>(proc());
+        EditorTest::SetUp();
         editor->runTick();
     }
-    void TearDown() override
-    {
-        editor.reset();
-        InterfaceTest::TearDown();
-    }
     void setSource(int source, float value) { proc().modRouter.sourceValues[source].store(value); }
-
-    std::unique_ptr<VeskEditor> editor;
 };
 } // namespace
 
