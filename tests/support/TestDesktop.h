@@ -28,7 +28,10 @@ inline bool prepareTestDesktop()
         auto flush = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
         if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
             return false;
-        void* display = openDisplay(nullptr); // kept open for the process
+        // Kept open for the process, and reachable, so a leak check does not
+        // take the connection for a leak.
+        static void* display = nullptr;
+        display = openDisplay(nullptr);
         if (display == nullptr)
             return false;
         for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
