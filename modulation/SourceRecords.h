@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulation/RelaxedAtomic.h"
+
 #include <cstdint>
 
 // Behind router sources 28..31: one wave follower of the display voice's cycle.
@@ -34,7 +36,8 @@ enum class ExtSource : int32_t
 // Behind router sources 13, 40, 41, 42: one external source device.
 struct SourceDeviceState
 {
-    int32_t type = 0;
+    // Mirrored from its parameter by the audio block, read by the editor.
+    RelaxedAtomic<int32_t> type = 0;
     float value = 0.5f;
 };
 

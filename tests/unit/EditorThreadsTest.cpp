@@ -74,7 +74,15 @@ TEST_F(EditorThreadsTest, OpenCloseRestoreAndAutomationFromAnotherThreadWhileAud
             if (b % 20 == 15)
                 for (int k = 0; k < 3; ++k)
                     midi.addEvent(juce::MidiMessage::noteOff(1, vesk::patches::chordNote((int) (b / 20) + k)), k * 8);
-            p.processBlock(buffer, midi);
+            {
+                // As a host calls it: under the callback lock, and not while
+                // a restore has processing suspended.
+                const juce::ScopedLock callback(p.getCallbackLock());
+                if (p.isSuspended())
+                    buffer.clear();
+                else
+                    p.processBlock(buffer, midi);
+            }
             for (int c = 0; c < 2; ++c)
                 if (!std::isfinite(buffer.getMagnitude(c, 0, blockSize)))
                     finite.store(false);

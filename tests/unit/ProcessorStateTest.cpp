@@ -102,7 +102,7 @@ TEST_F(StateTest, EveryKeySurvivesASaveAndRestoreIntoAFreshProcessor)
     EXPECT_DOUBLE_EQ(fresh->lfos[2].syncBeats, 4.0);
     EXPECT_DOUBLE_EQ(fresh->lfos[2].syncPeriodMs, 60000.0 / 120.0 * 4.0);
     EXPECT_DOUBLE_EQ(fresh->lfos[1].syncPeriodMs, 0.0);
-    EXPECT_EQ(fresh->sourceDevices[1].type, 3);
+    EXPECT_EQ(fresh->sourceDevices[1].type.get(), 3);
     EXPECT_EQ(rawParam(*fresh, "eoShape1"), 5.0f);
     EXPECT_EQ(rawParam(*fresh, "eoOctave1"), -2.0f);
     EXPECT_TRUE(fresh->motionLanes[3].hasPath);
