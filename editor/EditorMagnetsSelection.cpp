@@ -13,6 +13,10 @@ void VeskEditor::selectMagnet(int index)
 
     selectedMagnet = index;
     waveformScreen.selectedMagnet = index;
+    // The screen writes these when a magnet is drawn or grabbed; left on
+    // another magnet, that one would jump to the pointer instead.
+    waveformScreen.editedLeftRight = rangedParameter(processor.parameters, dynamicsId("magLeftRight", index));
+    waveformScreen.editedUpDown = rangedParameter(processor.parameters, dynamicsId("magUpDown", index));
     for (int k = 0; k < numMagnets; ++k)
         magnetSlots[k].setSelected(k == index);
 

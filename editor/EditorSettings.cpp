@@ -70,6 +70,12 @@ void VeskEditor::wireSettings()
     };
     presetBrowser.applyState = applyState;
     compactPresetBrowser.applyState = applyState;
+    // The header's chooser shows what the big browser loaded, and its arrows
+    // go on from there.
+    presetBrowser.onPresetLoaded = [self] {
+        if (self != nullptr)
+            self->compactPresetBrowser.syncToCurrentPreset();
+    };
 
     popupDismisser.run = [this] { settingsPanel.closePopups(); };
 }

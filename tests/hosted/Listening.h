@@ -135,6 +135,33 @@ inline double pitchHz(const Heard& heard, double lowHz = 40.0, double highHz = 2
     return 0.0;
 }
 
+// How much the brightness of the second half of the sound moves while it is
+// held: the spread (largest less smallest) of the harmonics' centre of mass,
+// in harmonics, over windows of a few periods each. A filter swept by an LFO
+// moves it; a steady note leaves it still.
+inline double brightnessSwing(const Heard& heard, int note, int harmonicCount = 24, int periodsPerWindow = 8)
+{
+    const double period = heard.sampleRate / midiHz(note);
+    const size_t window = (size_t) std::lround(period * periodsPerWindow);
+    const size_t start = heard.mid.size() / 2;
+    double low = 1.0e9, high = -1.0e9;
+    for (size_t at = start; at + window <= heard.mid.size(); at += window)
+    {
+        double weighted = 0.0, total = 0.0;
+        for (int h = 1; h <= harmonicCount; ++h)
+        {
+            const double a = toneAmplitude(heard.mid, midiHz(note) * h, heard.sampleRate, at, window);
+            weighted += h * a;
+            total += a;
+        }
+        if (total <= 0.0)
+            continue;
+        low = std::min(low, weighted / total);
+        high = std::max(high, weighted / total);
+    }
+    return high >= low ? high - low : 0.0;
+}
+
 // How far apart two spectra are: half the summed difference of their
 // harmonic shares (0 the same shape, 1 nothing in common).
 inline double spectrumDistance(const Heard& a, const Heard& b)

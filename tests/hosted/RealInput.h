@@ -70,13 +70,17 @@ public:
         button(which, true);
         button(which, false);
     }
-    // A press at `from`, a move in steps to `to`, a release there.
-    void drag(juce::Point<int> from, juce::Point<int> to, int steps = 12, int which = 1)
+    // A press at `from`, a move in steps to `to`, a release there after the
+    // hand has rested for `restMs` (a release while still moving can fling
+    // what was dragged).
+    void drag(juce::Point<int> from, juce::Point<int> to, int steps = 12, int which = 1, int restMs = 0)
     {
         moveTo(from);
         button(which, true);
         for (int i = 1; i <= steps; ++i)
             moveTo(from + (to - from) * i / steps);
+        if (restMs > 0)
+            settle(restMs);
         button(which, false);
     }
 

@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -77,6 +78,83 @@ double changedShare(const juce::Image& a, const juce::Image& b)
                 ++changed;
         }
     return (double) changed / (double) (a.getWidth() * a.getHeight());
+}
+
+// The centres of the magnets' nuclei on a picture of the waveform screen: the
+// small discs in a magnet colour (the default blue or red, the cross on them
+// white), told from the large rings by their size. Which magnet is edited
+// changes only the brightness of its ring and fill, not its nucleus.
+std::vector<juce::Point<float>> magnetNuclei(const juce::Image& image)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    const auto near = [](juce::Colour c, juce::Colour to) {
+        return std::abs(c.getRed() - to.getRed()) + std::abs(c.getGreen() - to.getGreen())
+                 + std::abs(c.getBlue() - to.getBlue())
+             < 60;
+    };
+    std::vector<char> marked((size_t) (w * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            marked[(size_t) (y * w + x)] = near(c, juce::Colour(0xFF42A5F5)) || near(c, juce::Colour(0xFFFF5252))
+                                        || (c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200);
+        }
+    std::vector<juce::Point<float>> found;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start)
+    {
+        if (marked[(size_t) start] != 1)
+            continue;
+        marked[(size_t) start] = 2;
+        stack.assign(1, start);
+        int count = 0, left = w, right = -1, top = h, bottom = -1;
+        double sumX = 0.0, sumY = 0.0;
+        while (!stack.empty())
+        {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            ++count;
+            sumX += x;
+            sumY += y;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h && marked[(size_t) (ny * w + nx)] == 1)
+                    {
+                        marked[(size_t) (ny * w + nx)] = 2;
+                        stack.push_back(ny * w + nx);
+                    }
+                }
+        }
+        if (count >= 30 && right - left <= 24 && bottom - top <= 24)
+            found.push_back({ (float) (sumX / count), (float) (sumY / count) });
+    }
+    return found;
+}
+
+// Empty when both pictures show the same nuclei within `tolerance` pixels
+// (and at least one); otherwise what differs.
+juce::String sameMagnets(const juce::Image& before, const juce::Image& after, float tolerance = 3.0f)
+{
+    const auto a = magnetNuclei(before), b = magnetNuclei(after);
+    juce::String out;
+    if (a.empty())
+        out << "no magnet showed before. ";
+    if (a.size() != b.size())
+        out << (int) a.size() << " magnets before, " << (int) b.size() << " after. ";
+    for (const auto& p : a)
+    {
+        float best = 1.0e9f;
+        for (const auto& q : b)
+            best = std::min(best, p.getDistanceFrom(q));
+        if (best > tolerance)
+            out << "the magnet at " << p.toString() << " is not there after (nearest " << best << " px). ";
+    }
+    return out;
 }
 
 // Runs a helper program to its end and returns its output, or an error text
@@ -202,15 +280,20 @@ public:
         input->settle(100);
     }
 
-    // Asks the dump tool where the controls of the plug-in's present state sit.
-    void relayout()
+    // Asks the dump tool where the controls of the plug-in's present state
+    // sit, with the buttons the user pressed to open a panel (`opened`)
+    // pressed there too.
+    void relayout(const juce::StringArray& opened = {})
     {
         const auto stateFile = home.getChildFile("layout.state");
         const auto state = componentState(*instance);
         ASSERT_TRUE(stateFile.replaceWithData(state.getData(), state.getSize()));
-        const auto text = runTool({ VESK_LAYOUT_TOOL, "--private-home", "--width", juce::String(editor->getWidth()),
-                                    "--height", juce::String(editor->getHeight()), "--state-in",
-                                    stateFile.getFullPathName() });
+        juce::StringArray args { VESK_LAYOUT_TOOL, "--private-home", "--width", juce::String(editor->getWidth()),
+                                 "--height", juce::String(editor->getHeight()), "--state-in", stateFile.getFullPathName(),
+                                 "--at", juce::String(editor->getScreenX()), juce::String(editor->getScreenY()) };
+        for (const auto& name : opened)
+            args.addArray({ "--click", name });
+        const auto text = runTool(args);
         ASSERT_FALSE(text.startsWith("!")) << text;
         ASSERT_EQ(Layout::read(text, layout), juce::String());
         ASSERT_EQ(layout.entries["editor"].bounds.getWidth(), editor->getWidth());
@@ -235,6 +318,29 @@ public:
     juce::Image grabControl(const juce::String& name)
     {
         return input->grab(layout.entries[name].bounds + editor->getScreenPosition());
+    }
+
+    // The same over a longer stretch: the chorus sweeps on its own clock
+    // (about once in one and a half seconds at its first rate), so a short
+    // listen hears one point of the sweep and a long one several sweeps.
+    Heard listenLong()
+    {
+        input->settle(150);
+        return vesk::test::listen(*instance, kNote, kRate, kBlock, 12.0);
+    }
+
+    // Whether the waveform screen comes to show a magnet's nucleus at
+    // `screenPoint`.
+    bool showsMagnetAt(juce::Point<int> screenPoint)
+    {
+        const auto inScreen = (screenPoint - editor->getScreenPosition() - layout.entries["waveformScreen"].bounds.getPosition())
+                                  .toFloat();
+        return vesk::test::waitFor([&] {
+            for (const auto& p : magnetNuclei(grabControl("waveformScreen")))
+                if (p.getDistanceFrom(inScreen) < 4.0f)
+                    return true;
+            return false;
+        }, 3000);
     }
 
     // Lets the editor's timer take up what the step did, then listens.
@@ -270,6 +376,16 @@ public:
         input->settle(200);
     }
 
+    void pressKey(KeySym key)
+    {
+        auto* x = input->x();
+        const auto code = XKeysymToKeycode(x, key);
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+        XFlush(x);
+        input->settle(50);
+    }
+
     void type(const juce::String& text)
     {
         auto* x = input->x();
@@ -298,20 +414,35 @@ public:
     juce::Point<int> magnetAt;
 };
 
+// How close two long listens of one patch come: the chorus sweeps on its own
+// clock, so each hears it from another point (about 0.005 apart). Turning the
+// force or choosing another FX type moves the spectrum by more than 0.03.
+constexpr double kSameSpectrum = 0.015;
+
+// Whether two long listens hear the same patch.
+void expectSameSound(const Heard& before, const Heard& after, const char* what)
+{
+    EXPECT_NEAR(after.level, before.level, before.level * 0.02) << what;
+    EXPECT_LT(vesk::test::spectrumDistance(before, after), kSameSpectrum) << what;
+    EXPECT_NEAR(after.sideLevel, before.sideLevel, before.sideLevel * 0.1 + 1e-6) << what << " (stereo width)";
+}
+
 // Closing the window and opening it again changes neither the sound nor
 // what the screen shows.
 void closeAndReopen(HostedSession& s)
 {
-    const auto before = s.listenNow();
+    const auto before = s.listenLong();
     s.screenBeforeClose = s.grabControl("waveformScreen");
     s.closeEditor();
     ASSERT_NO_FATAL_FAILURE(s.openEditor());
-    s.lastHeard = s.listenNow();
-    EXPECT_NEAR(s.lastHeard.level, before.level, before.level * 0.02) << "closing the window changes no sound";
-    EXPECT_LT(vesk::test::spectrumDistance(before, s.lastHeard), 0.005);
+    s.lastHeard = s.listenLong();
+    expectSameSound(before, s.lastHeard, "closing the window changes no sound");
+    // The reopened editor edits magnet 0 again, so the highlighted magnet may
+    // differ; where the magnets are may not.
     EXPECT_TRUE(vesk::test::waitFor([&s] {
-        return changedShare(s.screenBeforeClose, s.grabControl("waveformScreen")) < 0.05;
-    }, 3000)) << "the reopened screen shows the same magnet";
+        return sameMagnets(s.screenBeforeClose, s.grabControl("waveformScreen")).isEmpty();
+    }, 3000)) << "the reopened screen shows the same magnets: "
+              << sameMagnets(s.screenBeforeClose, s.grabControl("waveformScreen"));
 }
 
 // How far a spectrum must move for a listener to hear it.
@@ -335,15 +466,21 @@ const std::vector<SessionStep>& sessionSteps()
              EXPECT_GT(s.drawn.level, 1e-3) << "the drawn magnet makes the note sound";
              EXPECT_NEAR(vesk::test::pitchHz(s.drawn), vesk::test::midiHz(kNote), vesk::test::midiHz(kNote) * 0.01);
              EXPECT_GT(changedShare(screenBefore, s.grabControl("waveformScreen")), 0.0005) << "the magnet shows";
+             EXPECT_TRUE(s.showsMagnetAt(s.magnetAt)) << "where it was drawn";
          } },
         { "close-reopen", "", closeAndReopen },
         { "drag-magnet", "", [](HostedSession& s) {
              const auto to = s.at("waveformScreen", 0.6f, 0.2f);
-             s.input->drag(s.magnetAt, to, 16);
+             // Held still before the release, so the magnet stays where it
+             // was put rather than being flung on.
+             s.input->drag(s.magnetAt, to, 16, 1, 400);
              s.magnetAt = to;
              s.dragged = s.listenNow();
-             EXPECT_GT(s.dragged.level, 1e-3);
-             EXPECT_GT(vesk::test::spectrumDistance(s.drawn, s.dragged), kAudibleSpectrumMove) << "the spectrum moves";
+             EXPECT_TRUE(s.showsMagnetAt(to)) << "the magnet stays where it was dragged";
+             // The line follows the magnet: further from it the same shape
+             // is taller, so the note is louder at the same timbre (a move
+             // along the cycle only shifts its phase).
+             EXPECT_GT(s.dragged.level, s.drawn.level * 1.5) << "the magnet dragged further from the line is louder";
              EXPECT_NEAR(vesk::test::pitchHz(s.dragged), vesk::test::midiHz(kNote), vesk::test::midiHz(kNote) * 0.01);
          } },
         { "turn-force", "", [](HostedSession& s) {
@@ -353,14 +490,17 @@ const std::vector<SessionStep>& sessionSteps()
              EXPECT_GT(s.turned.level, 1e-3);
              EXPECT_GT(vesk::test::spectrumDistance(s.dragged, s.turned), kAudibleSpectrumMove) << "the spectrum moves";
          } },
-        { "fx-type-menu", "the magnet FX type menu (magnet wiring)", [](HostedSession& s) {
+        { "fx-type-menu", "", [](HostedSession& s) {
+             // Up on the FX amount first: at none no type is heard.
+             const auto amount = s.at("fxAmount", 0.5f, 0.6f);
+             s.input->drag(amount, amount + juce::Point<int>(0, -60), 12);
              const auto before = s.listenNow();
              s.input->click(s.at("magnetFx"));
-             s.chooseMenuEntry(2); // "Wavefold"
+             s.chooseMenuEntry(2); // "Wavefold", after "Clip"
              s.lastHeard = s.listenNow();
              EXPECT_GT(vesk::test::spectrumDistance(before, s.lastHeard), kAudibleSpectrumMove) << "the FX type is heard";
          } },
-        { "spawn-chorus", "the \"+\" module menu and spawning (module grid)", [](HostedSession& s) {
+        { "spawn-chorus", "", [](HostedSession& s) {
              const auto before = s.listenNow();
              s.input->click(s.at("modulePlus"));
              s.chooseMenuEntry(9); // after LFO, ENV, Step Seq, Source, Wave Follower, Action Formula, Recorder, Saturator
@@ -372,26 +512,51 @@ const std::vector<SessionStep>& sessionSteps()
              s.lastHeard = s.listenNow();
              EXPECT_GT(s.lastHeard.sideLevel, before.sideLevel * 2.0 + 1e-4) << "the chorus widens the stereo image";
          } },
-        { "move-chorus", "move mode and the module drop zone (module grid)", [](HostedSession& s) {
+        { "move-chorus", "", [](HostedSession& s) {
+             // A place to move it to: behind a second module, a delay (its
+             // mix starts at none, so it is not heard).
+             s.input->click(s.at("modulePlus"));
+             s.chooseMenuEntry(9); // the chorus shown, "Delay" follows "Saturator"
+             ASSERT_NO_FATAL_FAILURE(s.relayout());
+             ASSERT_TRUE(s.layout.entries["delayTime"].showing) << "the delay shows";
              const auto before = s.layout.entries["chorus0"].bounds;
-             const auto heardBefore = s.listenNow();
+             const auto heardBefore = s.listenLong();
+
              s.input->click(s.at("moduleMove"));
-             s.input->drag(s.at("chorus0"), s.at("grid", 0.1f, 0.9f), 16);
-             s.relayout();
-             EXPECT_NE(s.layout.entries["chorus0"].bounds, before) << "the chorus moved";
-             const auto after = s.listenNow();
+             // Past the delay's end, on the row of both.
+             const auto zone = s.layout.entries["dropZone"].bounds + s.editor->getScreenPosition();
+             const auto pastTheDelay = juce::Point<int>(zone.getRight() - 4, s.at("chorus0").y);
+             s.input->drag(s.at("chorus0"), pastTheDelay, 16, 1, 200);
+             ASSERT_NO_FATAL_FAILURE(s.relayout());
+             const auto now = s.layout.entries["chorus0"].bounds;
+             EXPECT_GT(now.getX(), s.layout.entries["delayTime"].bounds.getX()) << "the chorus moved behind the delay";
+             EXPECT_NE(now, before);
+             const auto after = s.listenLong();
              EXPECT_NEAR(after.sideLevel, heardBefore.sideLevel, heardBefore.sideLevel * 0.1) << "and still sounds the same";
          } },
-        { "lfo1-to-cutoff", "source arming and the drop on a knob (modulation assignment)", [](HostedSession& s) {
-             const auto before = s.listenNow();
-             s.input->drag(s.at("lfo1Display"), s.at("cutoff"), 16);
-             s.lastHeard = s.listenNow();
-             EXPECT_GT(vesk::test::spectrumDistance(before, s.lastHeard), kAudibleSpectrumMove) << "the cutoff moves with LFO1";
+        { "lfo1-to-cutoff", "", [](HostedSession& s) {
+             // The filter starts open and LFO1 without depth: the cutoff goes
+             // to the middle and LFO1's depth up first, or nothing is heard.
+             // LFO1 starts again with every note ("R"), so each listen hears
+             // the same sweep.
+             const auto cutoff = s.at("cutoff", 0.5f, 0.6f);
+             s.input->drag(cutoff, cutoff + juce::Point<int>(0, 100), 16);
+             const auto depth = s.at("lfo1Depth", 0.5f, 0.6f);
+             s.input->drag(depth, depth + juce::Point<int>(0, -80), 16);
+             s.input->click(s.at("lfo1Retrig"));
+             const auto before = s.listenLong();
+             // Armed by a click on its display, given by a click in the
+             // middle of the knob.
+             s.input->click(s.at("lfo1Display"));
+             s.input->click(s.at("cutoff"));
+             s.lastHeard = s.listenLong();
+             EXPECT_GT(vesk::test::brightnessSwing(s.lastHeard, kNote), 2.0 * vesk::test::brightnessSwing(before, kNote))
+                 << "the cutoff moves with LFO1";
          } },
-        { "save-preset", "the preset browser's callbacks (presets)", [](HostedSession& s) {
-             s.beforeSave = s.listenNow();
+        { "save-preset", "", [](HostedSession& s) {
+             s.beforeSave = s.listenLong();
              s.input->click(s.at("save"));
-             s.relayout();
+             ASSERT_NO_FATAL_FAILURE(s.relayout({ "save" }));
              s.input->click(s.at("presetName"));
              s.type("session");
              s.input->click(s.at("presetSave"));
@@ -399,23 +564,37 @@ const std::vector<SessionStep>& sessionSteps()
                  return s.home.findChildFiles(juce::File::findFiles, true, "session.veskpreset").size() == 1;
              })) << "the preset file is written";
          } },
-        { "load-init", "the Settings panel's \"Load Init\" (presets)", [](HostedSession& s) {
+        { "load-init", "", [](HostedSession& s) {
              s.input->click(s.at("set"));
-             s.relayout();
+             ASSERT_NO_FATAL_FAILURE(s.relayout({ "set" }));
              s.input->click(s.at("loadInit"));
              s.lastHeard = s.listenNow();
              EXPECT_LT(s.lastHeard.level, 1e-6) << "the initial patch is silent again";
+             // The pop-up is closed with the Escape key, as it covers the
+             // compact preset browser.
+             const auto popup = s.grabControl("loadInit");
+             s.pressKey(XK_Escape);
+             EXPECT_TRUE(vesk::test::waitFor([&s, &popup] { return changedShare(popup, s.grabControl("loadInit")) > 0.5; }))
+                 << "the Settings pop-up closes";
          } },
-        { "load-preset-back", "loading from the compact preset browser (presets, restore)", [](HostedSession& s) {
-             s.input->click(s.at("compactPresetNext"));
-             s.lastHeard = s.listenNow();
-             EXPECT_NEAR(s.lastHeard.level, s.beforeSave.level, s.beforeSave.level * 0.01);
-             EXPECT_LT(vesk::test::spectrumDistance(s.beforeSave, s.lastHeard), 0.005) << "the preset brings the sound back";
+        { "load-preset-back", "", [](HostedSession& s) {
+             // From the preset browser still open since the save: a
+             // double-click on its row. (The compact browser lists the
+             // presets there were when the editor opened.)
+             ASSERT_NO_FATAL_FAILURE(s.relayout({ "save" }));
+             const auto row = s.at("presetList", 0.3f, 0.0f) + juce::Point<int>(0, 11);
+             s.input->click(row);
+             s.input->click(row);
+             s.lastHeard = s.listenLong();
+             expectSameSound(s.beforeSave, s.lastHeard, "the preset brings the sound back");
+             const auto browser = s.grabControl("presetList");
+             s.input->click(s.at("presetClose"));
+             EXPECT_TRUE(vesk::test::waitFor([&s, &browser] { return changedShare(browser, s.grabControl("presetList")) > 0.3; }))
+                 << "the preset browser closes";
          } },
-        // Reopening after the magnet was dragged and the force turned now
-        // changes the sound: the reopened editor does not yet take the
-        // magnets up from the processor as they were left.
-        { "close-reopen-after-edits", "the editor's re-sync from the processor (restore)", closeAndReopen },
+        // After everything above, including a preset's restore, the
+        // reopened editor takes the magnets and modules up as they were left.
+        { "close-reopen-after-edits", "", closeAndReopen },
     };
     return steps;
 }

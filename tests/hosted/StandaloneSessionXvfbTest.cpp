@@ -187,12 +187,15 @@ TEST_F(StandaloneSession, DrawCloseReopenDragIsHeardInTheSavedState)
     ASSERT_TRUE(start()) << "the standalone's window did not show again";
     savePng(grabScreen(), shots.getChildFile("03-reopened.png"));
 
-    input->drag(magnet, onScreen(0.6f, 0.2f), 16);
+    // Held still before the release, or the magnet is flung on.
+    input->drag(magnet, onScreen(0.6f, 0.2f), 16, 1, 400);
     input->settle(200);
     savePng(grabScreen(), shots.getChildFile("04-dragged.png"));
     ASSERT_TRUE(close());
     const auto second = renderSavedState("dragged");
-    EXPECT_GT(second.level, 1e-3);
-    EXPECT_GT(vesk::test::spectrumDistance(first, second), 0.03) << "the dragged magnet moves the spectrum";
+    // The line follows the magnet: dragged further from it, the same shape
+    // is taller and the note louder at the same pitch.
+    EXPECT_GT(second.level, first.level * 1.5) << "the dragged magnet is heard";
+    EXPECT_NEAR(vesk::test::pitchHz(second), vesk::test::midiHz(kRenderNote), vesk::test::midiHz(kRenderNote) * 0.01);
 }
 #endif

@@ -8,9 +8,14 @@
 // in pixels relative to the editor's top left corner. Usage:
 //
 //   vesk_layout_dump [--width 800] [--height 700] [--state-in file] [--out file]
+//                    [--at x y] [--click name]...
 //
 // Under a display the editor is put on a window first, so the layout is the
 // one the window shows (a restored state rebuilds its modules only there).
+// What a user opens is not in the saved state: --click presses the named
+// buttons first, in order (the preset browser behind "save", the Settings
+// pop-up behind "set"), and --at puts the window where the user's is, as the
+// pop-ups are placed on the screen next to what opened them.
 #include "editor/VeskEditor.h"
 #include "editor/VeskServices.h"
 #include "processor/VeskProcessor.h"
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -39,6 +45,26 @@ struct Named
     juce::Component* component;
 };
 
+// The Settings panel the user sees: the pop-up once it is open (the editor's
+// own panel is only the template it is built from).
+Settings& shownSettings(VeskEditor& e)
+{
+    if (auto* popup = e.settingsPanel.getOpenPopup())
+    {
+        std::vector<juce::Component*> pending { popup };
+        while (!pending.empty())
+        {
+            auto* c = pending.back();
+            pending.pop_back();
+            if (auto* panel = dynamic_cast<Settings*>(c))
+                return *panel;
+            for (auto* child : c->getChildren())
+                pending.push_back(child);
+        }
+    }
+    return e.settingsPanel;
+}
+
 // The controls a session reaches, by what a user calls them.
 std::vector<Named> namedControls(VeskEditor& e)
 {
@@ -50,6 +76,7 @@ std::vector<Named> namedControls(VeskEditor& e)
         { "waveformScreen", &e.waveformScreen },
         { "waveformSelector", &e.waveformSelector },
         { "force", e.knobFor(KnobGroup::selectedMagnet, 0) },
+        { "fxAmount", e.knobFor(KnobGroup::selectedMagnet, 13) },
         { "cutoff", e.knobFor(KnobGroup::main, 2) },
         { "resonance", e.knobFor(KnobGroup::main, 3) },
         { "volume", e.knobFor(KnobGroup::main, 1) },
@@ -68,10 +95,16 @@ std::vector<Named> namedControls(VeskEditor& e)
         { "info", &e.infoButton },
         { "modulePlus", &e.spawnSystem.plusButton },
         { "moduleMove", &e.spawnSystem.dragButton },
+        { "dropZone", &e.dropZone },
+        { "delayTime", &e.delayTimeDisplay },
         { "lfo1Display", &e.lfo1.display },
+        { "lfo1Depth", &e.lfo1.depthKnob },
+        { "lfo1Retrig", &e.lfo1.buttonSlot.retrigButton },
         { "presetName", &e.presetBrowser.nameField },
         { "presetSave", &e.presetBrowser.saveButton },
-        { "loadInit", &e.settingsPanel.loadInitButton },
+        { "presetList", &e.presetBrowser.presetList },
+        { "presetClose", &e.presetBrowser.closeButton },
+        { "loadInit", &shownSettings(e).loadInitButton },
         { "compactPreset", &e.compactPresetBrowser.presetButton },
         { "compactPresetNext", &e.compactPresetBrowser.presetNextButton },
     };
@@ -119,6 +152,8 @@ int main(int argc, char** argv)
     const int height = argument(args, "--height", juce::String(editor->getHeight())).getIntValue();
     editor->setSize(width, height);
 
+    if (const int at = args.indexOf("--at"); at >= 0 && at + 2 < args.size())
+        editor->setTopLeftPosition(args[at + 1].getIntValue(), args[at + 2].getIntValue());
     if (onScreen)
     {
         editor->addToDesktop(0);
@@ -128,6 +163,22 @@ int main(int argc, char** argv)
     pump(250);
     editor->tickForTest();
     pump(50);
+
+    for (int i = args.indexOf("--click"); i >= 0 && i + 1 < args.size(); i = args.indexOf("--click", false, i + 2))
+    {
+        juce::Button* button = nullptr;
+        for (const auto& [name, component] : namedControls(*editor))
+            if (name == args[i + 1])
+                button = dynamic_cast<juce::Button*>(component);
+        if (button == nullptr || !button->onClick)
+        {
+            std::fprintf(stderr, "no button named %s\n", args[i + 1].toRawUTF8());
+            return 1;
+        }
+        // What a click runs, run at once: the panel is open when this returns.
+        button->onClick();
+        pump(50);
+    }
 
     juce::String text;
     for (const auto& [name, component] : namedControls(*editor))

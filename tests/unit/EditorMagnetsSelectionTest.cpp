@@ -37,6 +37,8 @@ TEST_F(EditorMagnetsSelectionTest, SelectingRetargetsTheEditKnobsButtonsTogglesA
 
     EXPECT_EQ(ed().selectedMagnet, 3);
     EXPECT_EQ(ed().waveformScreen.selectedMagnet, 3);
+    EXPECT_EQ(ed().waveformScreen.editedLeftRight, &param("magLeftRight3"));
+    EXPECT_EQ(ed().waveformScreen.editedUpDown, &param("magUpDown3"));
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(ed().magnetSlots[k].selected, k == 3) << k;
     for (int k = 0; k < magnets::numMagnetKnobs; ++k)
@@ -55,6 +57,43 @@ TEST_F(EditorMagnetsSelectionTest, SelectingRetargetsTheEditKnobsButtonsTogglesA
     EXPECT_TRUE(ed().selectedMagnetKnobs[magnets::leftRightKnob].face.wrap);
     EXPECT_FALSE(ed().selectedMagnetKnobs[magnets::upDownKnob].face.wrap);
     EXPECT_EQ(ed().magnetFxButton.getButtonText(), "FM");
+}
+
+// The screen writes the edited magnet's position parameters when a magnet is
+// drawn or grabbed; pointing them at another magnet would move that one to
+// the pointer instead.
+TEST_F(EditorMagnetsSelectionTest, AMagnetDrawnOrGrabbedOnTheScreenMovesOnlyItself)
+{
+    ed().setSize(800, 700);
+    auto& screen = ed().waveformScreen;
+    ASSERT_FALSE(screen.getLocalBounds().isEmpty());
+    runBlocks(1);
+    ASSERT_TRUE(proc().magnets[0].exists) << "a fresh patch starts with magnet 0 in the middle";
+    const float x0 = proc().magnets[0].posX, y0 = proc().magnets[0].posY;
+
+    vesk::test::MouseDriver mouse(screen);
+    const juce::Point<float> drawnAt(0.3f * (float) screen.getWidth(), 0.35f * (float) screen.getHeight());
+    mouse.click(drawnAt);
+    ASSERT_EQ(ed().selectedMagnet, 1);
+    runBlocks(1);
+    ASSERT_TRUE(proc().magnets[1].exists);
+    const float x1 = proc().magnets[1].posX, y1 = proc().magnets[1].posY;
+    EXPECT_LT(x1, 0.45f) << "the drawn magnet stays where it was drawn";
+    EXPECT_LT(y1, 0.45f);
+    EXPECT_FLOAT_EQ(proc().magnets[0].posX, x0) << "and the other one where it was";
+    EXPECT_FLOAT_EQ(proc().magnets[0].posY, y0);
+
+    // Grabbing each in turn, without moving, leaves both in place.
+    const juce::Point<float> middle((float) screen.getWidth() * x0, (float) screen.getHeight() * y0);
+    for (auto at : { middle, drawnAt, middle })
+    {
+        mouse.click(at);
+        runBlocks(1);
+    }
+    EXPECT_NEAR(proc().magnets[0].posX, x0, 0.01f);
+    EXPECT_NEAR(proc().magnets[0].posY, y0, 0.01f);
+    EXPECT_NEAR(proc().magnets[1].posX, x1, 0.01f);
+    EXPECT_NEAR(proc().magnets[1].posY, y1, 0.01f);
 }
 
 TEST_F(EditorMagnetsSelectionTest, IndicesOutsideTheEightSlotsChangeNothing)

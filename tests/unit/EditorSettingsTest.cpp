@@ -347,3 +347,24 @@ TEST_F(EditorSettingsTest, SetOpensASettingsPanelThatCarriesTheEditorsCallbacks)
     EXPECT_FLOAT_EQ(chorus->getValue(), chorus->getDefaultValue());
     EXPECT_EQ(panel->loadInitButton.getButtonText(), "Reset!");
 }
+
+TEST_F(EditorSettingsTest, ALoadFromThePresetBrowserBringsTheCompactBrowserToThatPreset)
+{
+    auto source = std::make_unique<VeskProcessor>();
+    setParam(*source, "chorusAmt", 0.6f);
+    source->presetName = "Warm";
+    source->presetCategory = "Pad";
+    const auto blob = vesk::test::saveBlob(*source);
+    auto folder = getPresetsFolder();
+    folder.createDirectory();
+    ASSERT_TRUE(folder.getChildFile("Warm.veskpreset").replaceWithData(blob.getData(), blob.getSize()));
+
+    auto& browser = editor->presetBrowser;
+    browser.open(proc(), *editor);
+    ASSERT_EQ(browser.visibleRows.size(), 1u);
+    browser.loadPresetFile(0);
+
+    EXPECT_FLOAT_EQ(rawParam(proc(), "chorusAmt"), 0.6f);
+    EXPECT_EQ(editor->compactPresetBrowser.categoryButton.getButtonText(), "Pad");
+    EXPECT_EQ(editor->compactPresetBrowser.presetButton.getButtonText(), "Warm");
+}
