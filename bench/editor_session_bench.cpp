@@ -214,23 +214,26 @@ double threadCpuSeconds()
 }
 
 // The "rich" patch's four held notes on an audio thread of their own, one
-// 512-sample block every 10.67 ms as a host would ask; arg 1 with the editor
-// open on this (the message) thread, which runs its tick, a full repaint
-// and the message loop every frame, arg 0 with no editor and the message loop
-// idling. The time is the audio thread's CPU time per block; "load%" is that
-// time against the block's length.
+// 512-sample block every 10.67 ms as a host would ask. Arg 0: the editor
+// closed, the message loop idling (it was open once before the notes: until
+// an editor has spawned the extra oscillators' modules their voices keep the
+// default waveform, so a processor that never had an editor plays a
+// different sound); 1: the editor open on this (the message) thread, which
+// runs its tick, a full repaint and the message loop every frame; 2: the
+// editor open but never ticked or painted, which leaves only what the audio
+// block does for an open editor. The time is the audio thread's CPU time per
+// block; "load%" is that time against the block's length.
 void BM_RichPatchAudioThreadWithEditor(benchmark::State& state)
 {
     RichRig rig(false);
     if (rig.error.isNotEmpty())
         state.SkipWithError(rig.error.toRawUTF8());
-    std::unique_ptr<VeskEditor> editor;
+    std::unique_ptr<VeskEditor> editor = rig.openEditor();
     juce::Image image;
-    if (state.range(0) != 0)
-    {
-        editor = rig.openEditor();
+    if (state.range(0) == 0)
+        editor.reset();
+    else
         image = juce::Image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
-    }
     auto* messages = juce::MessageManager::getInstance();
     constexpr int blocksPerRound = 96; // about a second
     const auto blockLength = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(block / rate));
@@ -255,7 +258,7 @@ void BM_RichPatchAudioThreadWithEditor(benchmark::State& state)
         });
         while (!done)
         {
-            if (editor != nullptr)
+            if (editor != nullptr && state.range(0) == 1)
             {
                 editor->lastTickMs = 0.0;
                 editor->runTick();
@@ -271,5 +274,5 @@ void BM_RichPatchAudioThreadWithEditor(benchmark::State& state)
     }
     state.counters["load%"] = 100.0 * totalCpu / static_cast<double>(totalBlocks) / (block / rate);
 }
-BENCHMARK(BM_RichPatchAudioThreadWithEditor)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RichPatchAudioThreadWithEditor)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
 } // namespace
