@@ -151,6 +151,31 @@ void BM_EditorFullPaintEveryModule(benchmark::State& state)
 }
 BENCHMARK(BM_EditorFullPaintEveryModule)->Unit(benchmark::kMillisecond);
 
+// The first paint of a fresh editor, which also draws every knob's still
+// layers into their images: what opening the window costs after construction.
+void BM_EditorFirstPaintEveryModule(benchmark::State& state)
+{
+    RichRig rig(true);
+    if (rig.error.isNotEmpty())
+        state.SkipWithError(rig.error.toRawUTF8());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto editor = rig.openEditor();
+        juce::Image image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        state.ResumeTiming();
+        {
+            juce::Graphics g(image);
+            editor->paintEntireComponent(g, true);
+        }
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditorFirstPaintEveryModule)->Unit(benchmark::kMillisecond);
+
 // The editor's own tick with every module shown while the magnets move: an
 // audio block (untimed) moves them before each tick. The tick is always the
 // full one (a slow tick makes the next one light).
