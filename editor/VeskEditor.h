@@ -497,10 +497,6 @@ private:
     };
     MirroredPosition mirroredPosition;
 
-public:
-
-
-private:
     void mirrorRecorderPlayState();
     void mirrorMagnetButtons(bool fromRestore);
     void markLiveModulation();
