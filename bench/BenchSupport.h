@@ -59,4 +59,11 @@ struct EditorRig
     std::unique_ptr<VeskProcessor> processor;
     std::unique_ptr<VeskEditor> editor;
 };
+
+// A module order with every kind and every instance, for the benchmarks
+// that want the most work the editor can be given.
+inline constexpr const char* everyModuleOrder = "2,3,4,5,S,6,7,8,A,B,C,D,E,E,E,E,E,F,G,H,H,H,J,K,L,L,L,L,L,L,M,N,N,N,N,N,N,"
+                                                 "O,P,Q,Q,Q,Q,Q,Q,Q,Q,R,T,U,W,X,Y,Y,Y,Y,Y,Y,Y,Y";
+inline constexpr const char* everyModuleIndices = "0,0,0,0,0,1,2,3,0,0,0,0,0,1,2,3,4,0,0,0,1,2,0,0,0,1,2,3,4,5,0,0,1,2,3,4,5,"
+                                                   "0,0,0,1,2,3,4,5,6,7,0,0,0,0,0,0,1,2,3,4,5,6,7";
 } // namespace vesk::bench

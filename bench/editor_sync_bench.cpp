@@ -35,15 +35,8 @@ struct SyncRig : vesk::bench::EditorRig
         p.looperSamplesRecorded.store(VeskProcessor::kLooperLength);
         p.looperFrozenWriteHead.store(0);
         p.looperCaptured.store(true);
-        p.setModuleOrder(fullOrder, fullIndices);
+        p.setModuleOrder(vesk::bench::everyModuleOrder, vesk::bench::everyModuleIndices);
     }
-
-    // Every kind, every instance, but the oscilloscope: it is a window of
-    // its own, with its own timer, outside the editor's tick.
-    static constexpr const char* fullOrder = "2,3,4,5,S,6,7,8,A,B,C,D,E,E,E,E,E,F,G,H,H,H,J,K,L,L,L,L,L,L,M,N,N,N,N,N,N,"
-                                             "P,Q,Q,Q,Q,Q,Q,Q,Q,R,T,U,W,X,Y,Y,Y,Y,Y,Y,Y,Y";
-    static constexpr const char* fullIndices = "0,0,0,0,0,1,2,3,0,0,0,0,0,1,2,3,4,0,0,0,1,2,0,0,0,1,2,3,4,5,0,0,1,2,3,4,5,"
-                                               "0,0,1,2,3,4,5,6,7,0,0,0,0,0,0,1,2,3,4,5,6,7";
 };
 
 void BM_EditorTickEveryModuleEightMagnets(benchmark::State& state)

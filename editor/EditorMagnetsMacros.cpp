@@ -221,10 +221,13 @@ void VeskEditor::showEditedMagnetMacroValues()
         auto& b = processor.magMacroBindings[j];
         if (b.targetBase == nullptr)
             continue;
+        // The link first: a macro at rest builds no parameter id every tick.
+        const auto* link = linkOf(b, selectedMagnet);
+        if (link == nullptr || !link->engaged)
+            continue;
         const auto id = dynamicsId(b.targetBase, selectedMagnet);
         auto* p = rangedParameter(tree, id);
-        const auto* link = linkOf(b, selectedMagnet);
-        if (p == nullptr || link == nullptr || !link->engaged)
+        if (p == nullptr)
             continue;
 
         const auto* record = processor.paramRegistry.findByName(id.toRawUTF8());
@@ -233,7 +236,8 @@ void VeskEditor::showEditedMagnetMacroValues()
             t = p->convertTo0to1(record->value);
         else if (const auto* raw = tree.getRawParameterValue(id))
             t = p->convertTo0to1(raw->load());
-        logMacro("macrosize", "  -> DISPLAY-UPDATE mi=" + juce::String(j) + " output=" + fourDecimals(t));
+        if (DebugLog::wants("macrosize"))
+            logMacro("macrosize", "  -> DISPLAY-UPDATE mi=" + juce::String(j) + " output=" + fourDecimals(t));
         auto& knob = selectedMagnetKnobs[j];
         knob.setValue(knob.minimum + (knob.maximum - knob.minimum) * static_cast<double>(t), false);
     }

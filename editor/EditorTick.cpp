@@ -160,10 +160,22 @@ void VeskEditor::mirrorProcessorState()
     auto& tree = processor.parameters;
 
     // The edited magnet's position, which the magnet itself moves.
-    const juce::String magnet(selectedMagnet);
-    for (auto [knob, id] : { std::pair { &selectedMagnetKnobs[3], "magLeftRight" }, std::pair { &selectedMagnetKnobs[2], "magUpDown" } })
-        if (const auto* raw = tree.getRawParameterValue(id + magnet))
-            knob->setValue(tree.getParameterRange(id + magnet).convertTo0to1(raw->load(relaxed)), false);
+    auto& position = mirroredPosition;
+    if (position.magnet != selectedMagnet)
+    {
+        const juce::String magnet(selectedMagnet);
+        for (int i : { 0, 1 })
+        {
+            const auto id = (i == 0 ? "magLeftRight" : "magUpDown") + magnet;
+            position.raw[i] = tree.getRawParameterValue(id);
+            if (position.raw[i] != nullptr)
+                position.range[i] = tree.getParameterRange(id);
+        }
+        position.magnet = selectedMagnet;
+    }
+    for (int i : { 0, 1 })
+        if (const auto* raw = position.raw[i])
+            selectedMagnetKnobs[i == 0 ? 3 : 2].setValue(position.range[i].convertTo0to1(raw->load(relaxed)), false);
 
     if (const auto* raw = tree.getRawParameterValue("delayTime"))
     {

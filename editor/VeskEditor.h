@@ -482,8 +482,17 @@ public:
 
     double lastTickMs = 0.0;
 
-
 private:
+    // The edited magnet's two position parameters, looked up again only when
+    // another magnet is edited, so that the tick builds no parameter ids.
+    struct MirroredPosition
+    {
+        int magnet = -1;
+        const std::atomic<float>* raw[2] {};
+        juce::NormalisableRange<float> range[2];
+    };
+    MirroredPosition mirroredPosition;
+
     void mirrorRecorderPlayState();
     // The recorder strip's zoom from the processor and its loop pill from
     // "looperLoopStart" and "looperLoopEnd".

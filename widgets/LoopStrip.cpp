@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace MagnetLooper
 {
@@ -111,13 +112,13 @@ void LoopStrip::refresh(VeskProcessor& p)
         writeParameter(p, "looperLoopEnd", pills[pill].end);
         if (pillWriteBacks++ % 30 == 0 && DebugLog::getInstance().isEnabled())
         {
-            const auto num = [](float v) { return juce::String(v, 3); };
-            DebugLog::getInstance().log(juce::String("looper"),
-                                        "TIMER_SYNC pillStart=" + num(pills[pill].start) + " pillEnd=" + num(pills[pill].end)
-                                            + " apvtsStart=" + num(rawParameter(p, "looperLoopStart"))
-                                            + " apvtsEnd=" + num(rawParameter(p, "looperLoopEnd"))
-                                            + " atomStart=" + num(p.loopStart.load(relaxed))
-                                            + " atomEnd=" + num(p.loopEnd.load(relaxed)));
+            // Formatted on the stack: the line comes round for as long as
+            // the window is open.
+            char line[DebugLog::lineLength];
+            std::snprintf(line, sizeof(line), "TIMER_SYNC pillStart=%.3f pillEnd=%.3f apvtsStart=%.3f apvtsEnd=%.3f atomStart=%.3f atomEnd=%.3f",
+                          (double) pills[pill].start, (double) pills[pill].end, (double) rawParameter(p, "looperLoopStart"),
+                          (double) rawParameter(p, "looperLoopEnd"), (double) p.loopStart.load(relaxed), (double) p.loopEnd.load(relaxed));
+            DebugLog::getInstance().log("looper", line);
         }
 
         if (p.looperPlayingFlag.load(relaxed))

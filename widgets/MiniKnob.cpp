@@ -102,13 +102,19 @@ void MiniKnob::paintValueArcs(juce::Graphics& g, float cx, float cy, float r, fl
     }
 }
 
-void MiniKnob::paintArcLayer(juce::Graphics& g, float cx, float cy, float r, float valueAngle)
+void MiniKnob::paintArcLayer(juce::Graphics& g, float cx, float cy, float r, float valueAngle, float k, float dotRadius, bool withFace)
 {
     const float scale = juce::jmax(1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const ArcLayerKey key { cx, cy, r, value, scale, backgroundColour.getARGB(), captionColour.getARGB(), bipolar };
-    // Room for the widest stroke and its smoothing; the image sits on whole
-    // pixels and the arcs keep their fractional place inside it.
-    const float pad = 4.0f;
+    ArcLayerKey key { cx, cy, r, value, scale, k, dotRadius, backgroundColour.getARGB(), captionColour.getARGB(), bipolar, withFace };
+    if (withFace)
+    {
+        key.sources = juce::jlimit(0, maxSourceColours, sourceColourCount);
+        std::copy(sourceColours, sourceColours + key.sources, key.sourceColours);
+    }
+    // Room for the widest stroke and the thumb with their smoothing; the
+    // image sits on whole pixels and the face keeps its fractional place
+    // inside it.
+    const float pad = std::max(4.0f, dotRadius + 2.0f);
     const float left = std::floor(cx - r - pad), top = std::floor(cy - r - pad);
     const int side = (int) std::ceil((2.0f * (r + pad) + 2.0f) * scale);
     if (!(key == arcLayerKey) || !arcLayer.isValid())
@@ -122,6 +128,8 @@ void MiniKnob::paintArcLayer(juce::Graphics& g, float cx, float cy, float r, flo
         layer.setColour(backgroundColour);
         strokeArc(layer, cx - left, cy - top, r, knobtrack::startAngle, knobtrack::endAngle, trackWidth);
         paintValueArcs(layer, cx - left, cy - top, r, valueAngle);
+        if (withFace)
+            paintFace(layer, cx - left, cy - top, r, k, valueAngle, dotRadius);
         arcLayerKey = key;
     }
     g.setOpacity(1.0f); // an image is drawn at the current colour's opacity
@@ -129,6 +137,88 @@ void MiniKnob::paintArcLayer(juce::Graphics& g, float cx, float cy, float r, flo
         g.drawImageAt(arcLayer, (int) left, (int) top);
     else
         g.drawImageTransformed(arcLayer, juce::AffineTransform::scale(1.0f / scale).translated(left, top));
+}
+
+// Thumb, cap, the ring of the mapped sources' colours (it turns with the
+// value), the cap's outline and the pointer.
+void MiniKnob::paintFace(juce::Graphics& g, float cx, float cy, float r, float k, float valueAngle, float dotRadius) const
+{
+    g.setColour(thumbColour);
+    fillDot(g, onCircle(cx, cy, r, valueAngle), dotRadius);
+
+    g.setColour(backgroundColour);
+    fillDot(g, { cx, cy }, k);
+
+    const int n = sourceColourCount;
+    if (n > 0)
+    {
+        const float inner = k + 1.0f, outer = k + 2.0f;
+        if (n == 1)
+        {
+            const juce::Colour c(sourceColours[0]);
+            g.setColour(c.withAlpha(0.85f));
+            g.drawEllipse(cx - inner, cy - inner, 2.0f * inner, 2.0f * inner, 2.0f);
+            g.setColour(c.withAlpha(0.3f));
+            g.drawEllipse(cx - outer, cy - outer, 2.0f * outer, 2.0f * outer, 2.0f);
+        }
+        else
+        {
+            const float step = twoPi / (float) n;
+            for (int m = 0; m < n; ++m)
+            {
+                const juce::Colour c(sourceColours[m]);
+                const float a = valueAngle + (float) m * step, b = a + step;
+                g.setColour(c.withAlpha(0.85f));
+                strokeArc(g, cx, cy, inner, a, b, 2.0f, juce::PathStrokeType::butt);
+                g.setColour(c.withAlpha(0.3f));
+                strokeArc(g, cx, cy, outer, a, b, 2.0f, juce::PathStrokeType::butt);
+            }
+        }
+        g.setColour(backgroundColour);
+        fillDot(g, { cx, cy }, k);
+    }
+
+    g.setColour(capOutlineColour);
+    g.drawEllipse(cx - k, cy - k, 2.0f * k, 2.0f * k, 1.5f);
+
+    g.setColour(pointerColour);
+    g.drawLine(juce::Line<float>(onCircle(cx, cy, 0.3f * k, valueAngle), onCircle(cx, cy, 0.9f * k, valueAngle)), 1.5f);
+}
+
+void MiniKnob::paintCaptionLayer(juce::Graphics& g, juce::Rectangle<int> strip)
+{
+    if (strip.isEmpty())
+        return;
+    const float scale = juce::jmax(1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    CaptionLayerKey key { caption, strip.getWidth(), strip.getHeight(), scale, captionColour.getARGB(), stripTextColour.getARGB(),
+                          dim, &juce::LookAndFeel::getDefaultLookAndFeel() };
+    if (!(key == captionLayerKey) || !captionLayer.isValid())
+    {
+        const int w = (int) std::ceil((float) strip.getWidth() * scale), h = (int) std::ceil((float) strip.getHeight() * scale);
+        if (captionLayer.getWidth() != w || captionLayer.getHeight() != h)
+            captionLayer = juce::Image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        else
+            captionLayer.clear(captionLayer.getBounds());
+        juce::Graphics layer(captionLayer);
+        layer.addTransform(juce::AffineTransform::scale(scale));
+        const auto area = strip.withZeroOrigin();
+        layer.setColour(captionColour);
+        layer.fillRect(area);
+        if (dim)
+        {
+            layer.setColour(dimColour);
+            layer.fillRect(area);
+        }
+        layer.setColour(stripTextColour);
+        layer.setFont(juce::Font(0.9f * (float) captionHeight));
+        layer.drawText(caption, area, juce::Justification::centred, true);
+        captionLayerKey = std::move(key);
+    }
+    g.setOpacity(1.0f);
+    if (scale == 1.0f)
+        g.drawImageAt(captionLayer, strip.getX(), strip.getY());
+    else
+        g.drawImageTransformed(captionLayer, juce::AffineTransform::scale(1.0f / scale).translated((float) strip.getX(), (float) strip.getY()));
 }
 
 void MiniKnob::paint(juce::Graphics& g)
@@ -148,9 +238,13 @@ void MiniKnob::paint(juce::Graphics& g)
         for (int i = 0; i < 2; ++i)
             paintModArc(g, arcs[i], valueAngle, cx, cy, r + 3.5f + 2.0f * (float) i);
 
+        const bool liveShown = liveValue > -0.99f && !std::isnan(liveValue) && !std::isnan(value);
+        const bool innerArcs = arcs[2].active || arcs[3].active;
+        const bool stillFace = !innerArcs && !liveShown && !preview.active;
+
         // The inner modulation arcs lie between the track and the value arcs;
         // with one showing, all three are drawn in their order.
-        if (arcs[2].active || arcs[3].active)
+        if (innerArcs)
         {
             g.setColour(backgroundColour);
             strokeArc(g, cx, cy, r, knobtrack::startAngle, knobtrack::endAngle, trackWidth);
@@ -165,11 +259,11 @@ void MiniKnob::paint(juce::Graphics& g)
         }
         else
         {
-            paintArcLayer(g, cx, cy, r, valueAngle);
+            paintArcLayer(g, cx, cy, r, valueAngle, k, dotRadius, stillFace);
         }
 
         // Live (modulated) value: its range from the value, and a dot.
-        if (liveValue > -0.99f && !std::isnan(liveValue) && !std::isnan(value))
+        if (liveShown)
         {
             struct Piece
             {
@@ -210,66 +304,15 @@ void MiniKnob::paint(juce::Graphics& g)
             fillDot(g, onCircle(cx, cy, r, angleFor(dot)), dotRadius);
         }
 
-        preview.paint(g, cx, cy, r, trackWidth, knobtrack::startAngle, knobtrack::angleRange);
-
-        g.setColour(thumbColour);
-        fillDot(g, onCircle(cx, cy, r, valueAngle), dotRadius);
-
-        g.setColour(backgroundColour);
-        fillDot(g, { cx, cy }, k);
-
-        // Ring of the mapped sources' colours; it turns with the value.
-        const int n = sourceColourCount;
-        if (n > 0)
+        if (!stillFace)
         {
-            const float inner = k + 1.0f, outer = k + 2.0f;
-            if (n == 1)
-            {
-                const juce::Colour c(sourceColours[0]);
-                g.setColour(c.withAlpha(0.85f));
-                g.drawEllipse(cx - inner, cy - inner, 2.0f * inner, 2.0f * inner, 2.0f);
-                g.setColour(c.withAlpha(0.3f));
-                g.drawEllipse(cx - outer, cy - outer, 2.0f * outer, 2.0f * outer, 2.0f);
-            }
-            else
-            {
-                const float step = twoPi / (float) n;
-                for (int m = 0; m < n; ++m)
-                {
-                    const juce::Colour c(sourceColours[m]);
-                    const float a = valueAngle + (float) m * step, b = a + step;
-                    g.setColour(c.withAlpha(0.85f));
-                    strokeArc(g, cx, cy, inner, a, b, 2.0f, juce::PathStrokeType::butt);
-                    g.setColour(c.withAlpha(0.3f));
-                    strokeArc(g, cx, cy, outer, a, b, 2.0f, juce::PathStrokeType::butt);
-                }
-            }
-            g.setColour(backgroundColour);
-            fillDot(g, { cx, cy }, k);
+            preview.paint(g, cx, cy, r, trackWidth, knobtrack::startAngle, knobtrack::angleRange);
+            paintFace(g, cx, cy, r, k, valueAngle, dotRadius);
         }
-
-        g.setColour(capOutlineColour);
-        g.drawEllipse(cx - k, cy - k, 2.0f * k, 2.0f * k, 1.5f);
-
-        g.setColour(pointerColour);
-        g.drawLine(juce::Line<float>(onCircle(cx, cy, 0.3f * k, valueAngle), onCircle(cx, cy, 0.9f * k, valueAngle)),
-                   1.5f);
     }
 
     if (captionHeight > 0 && caption.isNotEmpty())
-    {
-        const juce::Rectangle<int> strip(3, (int) availableHeight, getWidth() - 6, captionHeight);
-        g.setColour(captionColour);
-        g.fillRect(strip);
-        if (dim)
-        {
-            g.setColour(dimColour);
-            g.fillRect(strip);
-        }
-        g.setColour(stripTextColour);
-        g.setFont(juce::Font(0.9f * (float) captionHeight));
-        g.drawText(caption, strip, juce::Justification::centred, true);
-    }
+        paintCaptionLayer(g, { 3, (int) availableHeight, getWidth() - 6, captionHeight });
 
     if (highlight && r > 0.0f)
     {

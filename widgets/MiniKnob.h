@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 
 // The drawn face of a KnobController: track, value arc, up to four
@@ -46,22 +47,51 @@ private:
     // The track and value arcs change only with the value, the size and the
     // colours, but stroking them is most of a knob's paint: they are drawn
     // into an image once and the image is reused until one of those changes.
+    // With no live value and no assign preview on top, the rest of the face
+    // (thumb, cap, source ring, pointer) is as still as the arcs and joins
+    // them in the image.
     struct ArcLayerKey
     {
-        float cx = 0.0f, cy = 0.0f, r = -1.0f, value = -1.0f, scale = 0.0f;
+        float cx = 0.0f, cy = 0.0f, r = -1.0f, value = -1.0f, scale = 0.0f, cap = 0.0f, dot = 0.0f;
         juce::uint32 track = 0, caption = 0;
-        bool bipolar = false;
+        bool bipolar = false, face = false;
+        int sources = 0;
+        juce::uint32 sourceColours[maxSourceColours] {};
         bool operator==(const ArcLayerKey& o) const noexcept
         {
-            return cx == o.cx && cy == o.cy && r == o.r && value == o.value && scale == o.scale && track == o.track
-                && caption == o.caption && bipolar == o.bipolar;
+            return cx == o.cx && cy == o.cy && r == o.r && value == o.value && scale == o.scale && cap == o.cap && dot == o.dot
+                && track == o.track && caption == o.caption && bipolar == o.bipolar && face == o.face && sources == o.sources
+                && std::equal(sourceColours, sourceColours + sources, o.sourceColours);
         }
     };
     void paintValueArcs(juce::Graphics& g, float cx, float cy, float r, float valueAngle) const;
-    void paintArcLayer(juce::Graphics& g, float cx, float cy, float r, float valueAngle);
+    void paintFace(juce::Graphics& g, float cx, float cy, float r, float k, float valueAngle, float dotRadius) const;
+    void paintArcLayer(juce::Graphics& g, float cx, float cy, float r, float valueAngle, float k, float dotRadius, bool withFace);
 
     juce::Image arcLayer;
     ArcLayerKey arcLayerKey;
+
+    // The caption strip (its colour, the dimming and the text) changes far
+    // less often than the knob is painted, and laying out and filling the
+    // glyphs costs more than the arcs: it is cached the same way.
+    struct CaptionLayerKey
+    {
+        juce::String text;
+        int width = -1, height = -1;
+        float scale = 0.0f;
+        juce::uint32 strip = 0, textColour = 0;
+        bool dim = false;
+        const void* look = nullptr;
+        bool operator==(const CaptionLayerKey& o) const noexcept
+        {
+            return width == o.width && height == o.height && scale == o.scale && strip == o.strip && textColour == o.textColour
+                && dim == o.dim && look == o.look && text == o.text;
+        }
+    };
+    void paintCaptionLayer(juce::Graphics& g, juce::Rectangle<int> strip);
+
+    juce::Image captionLayer;
+    CaptionLayerKey captionLayerKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MiniKnob)
 };

@@ -3,6 +3,7 @@
 // counted. Sanitizer builds bring their own allocator and intercept the
 // locks, so the counts are only taken in plain builds.
 #include "bench/patches/ReferencePatches.h"
+#include "support/AllocationCounter.h"
 #include "support/RenderSupport.h"
 #include "support/TestSupport.h"
 
@@ -16,28 +17,12 @@
 #include <pthread.h>
 #endif
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define VESK_COUNT_ALLOCATIONS 1
-
+#ifdef VESK_COUNT_ALLOCATIONS
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
+auto& counting = vesk::test::countingAllocations;
+auto& allocations = vesk::test::allocationCount;
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
 
 #if defined(__linux__)
 #define VESK_COUNT_LOCKS 1
@@ -88,11 +73,6 @@ extern "C" int pthread_mutex_trylock(pthread_mutex_t* m)
     return realTryLock(m);
 }
 #endif
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #endif
 
 using vesk::test::ProcessorTest;
