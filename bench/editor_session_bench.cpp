@@ -12,6 +12,7 @@
 #include "processor/VeskProcessor.h"
 
 #include "bench/BenchSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,43 +24,6 @@
 #include <new>
 #include <thread>
 
-// Counts the heap allocations of the thread that asks, so a benchmark can
-// report what its timed part allocates. Only a relaxed flag is read on every
-// other allocation of the program.
-namespace
-{
-thread_local bool countHere = false;
-std::atomic<long> allocations { 0 };
-
-struct CountAllocations
-{
-    CountAllocations() { countHere = true; }
-    ~CountAllocations() { countHere = false; }
-};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (countHere)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-// The compiler cannot see that every operator new above is malloc.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -191,17 +155,18 @@ void BM_EditorTickEveryModuleEightMovingMagnets(benchmark::State& state)
         rig.render(midi);
         editor->runTick();
     }
-    allocations = 0;
+    long allocations = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         rig.render(midi);
         editor->lastTickMs = 0.0;
         state.ResumeTiming();
-        CountAllocations counting;
+        vesk::test::ThreadAllocationCount counting;
         editor->runTick();
+        allocations += counting.count();
     }
-    state.counters["allocs/tick"] = benchmark::Counter(static_cast<double>(allocations.load()), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/tick"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["controls"] = shownControls(*editor);
 }
 BENCHMARK(BM_EditorTickEveryModuleEightMovingMagnets)->Unit(benchmark::kMicrosecond);
