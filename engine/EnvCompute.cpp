@@ -91,10 +91,8 @@ void EnvCompute::writtenUpTo(const float* row, TailMark& mark, int end) noexcept
 void EnvCompute::holdRowsTo(int length) noexcept
 {
     length = std::clamp(length, 0, static_cast<int>(bufferSize));
-    float* const rows[numMarks] = { env1Level,     env1Out,       env2Level,     env2Out,       extraLevel[0],
-                                    extraLevel[1], extraLevel[2], extraLevel[3], extraLevel[4], extraLevel[5],
-                                    extraOut[0],   extraOut[1],   extraOut[2],   extraOut[3],   extraOut[4],
-                                    extraOut[5] };
+    float* rows[numMarks];
+    ownRows(rows);
     for (int k = 0; k < numMarks; ++k)
     {
         TailMark& mark = marks[k];
@@ -135,6 +133,33 @@ void EnvCompute::forgetRows() noexcept
 {
     for (TailMark& m : marks)
         m = TailMark {};
+}
+
+void EnvCompute::ownRows(float* (&rows)[numMarks]) const noexcept
+{
+    rows[markEnv1Level] = env1Level;
+    rows[markEnv1Out] = env1Out;
+    rows[markEnv2Level] = env2Level;
+    rows[markEnv2Out] = env2Out;
+    for (int k = 0; k < numExtra; ++k)
+    {
+        rows[markExtraLevel + k] = extraLevel[k];
+        rows[markExtraOut + k] = extraOut[k];
+    }
+}
+
+void EnvCompute::resetToSilence() noexcept
+{
+    EnvCompute::reset();
+    float* rows[numMarks];
+    ownRows(rows);
+    for (int k = 0; k < numMarks; ++k)
+    {
+        if (rows[k] == nullptr)
+            continue;
+        rows[k][bufferSize - 1] = 0.0f;
+        marks[k] = TailMark { rows[k], 0, 0, bitsOf(0.0f) };
+    }
 }
 
 //==============================================================================
