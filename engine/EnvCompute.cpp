@@ -473,7 +473,27 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
 
     float level = 0.0f, out = 0.0f;
     int perSampleEnd = end; // the rows hold this call's samples one by one up to here
-    for (int p = start; p < end; ++p)
+    int first = start;
+    // A linear release with settings that hold for the call runs as one
+    // stretch, level by level the same as step by step.
+    if (!s.perSample && env.stage == AdsrEnvelope::release && params.releaseCurve == 1.0f && n > 0)
+    {
+        float own[bufferSize];
+        float* levels = levelRow != nullptr ? levelRow + start : own;
+        const int taken = env.stepLinearRelease(params, n, levels);
+        const float depth = s.depth.value;
+        for (int i = 0; i < taken; ++i)
+        {
+            level = levels[i];
+            out = level * depth * depthFactor;
+            put(outRow, start + i, out);
+            put(sourceRow, start + i, out);
+        }
+        first = start + taken;
+        if (taken > 0 && steady(env))
+            perSampleEnd = first;
+    }
+    for (int p = first; p < end && perSampleEnd == end; ++p)
     {
         if (s.perSample)
         {
