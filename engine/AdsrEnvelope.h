@@ -48,6 +48,11 @@ public:
     // that reaches the sustain, exactly as that many step() calls. Returns
     // the steps taken.
     int stepFlatDecay(const AdsrParams& params, int steps) noexcept;
+    // In a release with a linear curve: takes up to `steps` steps, writing
+    // each one's level to levels[0 ..], exactly as that many step() calls,
+    // and stops after the one that ends the release. Returns the steps taken
+    // (0 when the counter is not a whole number it can count ahead from).
+    int stepLinearRelease(const AdsrParams& params, int steps, float* levels) noexcept;
     void reset() noexcept;
 
     bool isIdle() const noexcept { return stage == idle; }
@@ -103,6 +108,42 @@ inline int AdsrEnvelope::stepFlatDecay(const AdsrParams& p, int steps) noexcept
         level = 1.0f; // (sustain - 1) x a finite shape, plus 1
     }
     return taken;
+}
+
+inline int AdsrEnvelope::stepLinearRelease(const AdsrParams& p, int steps, float* levels) noexcept
+{
+    if (steps <= 0 || !(sampleCounter >= 0.0 && sampleCounter < 1.0e15) || sampleCounter != std::floor(sampleCounter))
+        return 0;
+    const float length = std::max(1.0f, static_cast<float>(sampleRate) * p.release);
+    // t = counter / length never falls as the counter rises, and the counter
+    // holds whole numbers far below 2^53, so adding them is exact: the steps
+    // that stay in the release are the ones before the first t >= 1.
+    const double counter = sampleCounter;
+    const auto ends = [&](int i) { return static_cast<float>(counter + static_cast<double>(i)) / length >= 1.0f; };
+    int moving = steps;
+    if (ends(steps - 1))
+    {
+        int lo = 0, hi = steps - 1;
+        while (lo < hi)
+        {
+            const int mid = lo + (hi - lo) / 2;
+            if (ends(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        moving = lo;
+    }
+    const float from = releaseLevel;
+    for (int i = 0; i < moving; ++i)
+        levels[i] = (1.0f - static_cast<float>(counter + static_cast<double>(i)) / length) * from;
+    sampleCounter = counter + static_cast<double>(moving);
+    if (moving > 0)
+        level = levels[moving - 1];
+    if (moving == steps)
+        return steps;
+    levels[moving] = step(p); // the step that ends it
+    return moving + 1;
 }
 
 // Inline: the envelope computer steps up to eight envelopes every sample.

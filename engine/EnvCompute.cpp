@@ -91,10 +91,8 @@ void EnvCompute::writtenUpTo(const float* row, TailMark& mark, int end) noexcept
 void EnvCompute::holdRowsTo(int length) noexcept
 {
     length = std::clamp(length, 0, static_cast<int>(bufferSize));
-    float* const rows[numMarks] = { env1Level,     env1Out,       env2Level,     env2Out,       extraLevel[0],
-                                    extraLevel[1], extraLevel[2], extraLevel[3], extraLevel[4], extraLevel[5],
-                                    extraOut[0],   extraOut[1],   extraOut[2],   extraOut[3],   extraOut[4],
-                                    extraOut[5] };
+    float* rows[numMarks];
+    ownRows(rows);
     for (int k = 0; k < numMarks; ++k)
     {
         TailMark& mark = marks[k];
@@ -135,6 +133,33 @@ void EnvCompute::forgetRows() noexcept
 {
     for (TailMark& m : marks)
         m = TailMark {};
+}
+
+void EnvCompute::ownRows(float* (&rows)[numMarks]) const noexcept
+{
+    rows[markEnv1Level] = env1Level;
+    rows[markEnv1Out] = env1Out;
+    rows[markEnv2Level] = env2Level;
+    rows[markEnv2Out] = env2Out;
+    for (int k = 0; k < numExtra; ++k)
+    {
+        rows[markExtraLevel + k] = extraLevel[k];
+        rows[markExtraOut + k] = extraOut[k];
+    }
+}
+
+void EnvCompute::resetToSilence() noexcept
+{
+    EnvCompute::reset();
+    float* rows[numMarks];
+    ownRows(rows);
+    for (int k = 0; k < numMarks; ++k)
+    {
+        if (rows[k] == nullptr)
+            continue;
+        rows[k][bufferSize - 1] = 0.0f;
+        marks[k] = TailMark { rows[k], 0, 0, bitsOf(0.0f) };
+    }
 }
 
 //==============================================================================
@@ -448,7 +473,27 @@ void EnvCompute::runExtra(int k, int start, int n, float speed, float depthFacto
 
     float level = 0.0f, out = 0.0f;
     int perSampleEnd = end; // the rows hold this call's samples one by one up to here
-    for (int p = start; p < end; ++p)
+    int first = start;
+    // A linear release with settings that hold for the call runs as one
+    // stretch, level by level the same as step by step.
+    if (!s.perSample && env.stage == AdsrEnvelope::release && params.releaseCurve == 1.0f && n > 0)
+    {
+        float own[bufferSize];
+        float* levels = levelRow != nullptr ? levelRow + start : own;
+        const int taken = env.stepLinearRelease(params, n, levels);
+        const float depth = s.depth.value;
+        for (int i = 0; i < taken; ++i)
+        {
+            level = levels[i];
+            out = level * depth * depthFactor;
+            put(outRow, start + i, out);
+            put(sourceRow, start + i, out);
+        }
+        first = start + taken;
+        if (taken > 0 && steady(env))
+            perSampleEnd = first;
+    }
+    for (int p = first; p < end && perSampleEnd == end; ++p)
     {
         if (s.perSample)
         {

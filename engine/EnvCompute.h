@@ -53,6 +53,11 @@ public:
     // look past the call's positions (the shared rows, the display, the next
     // block's first reads) call this first.
     void holdRowsTo(int length) noexcept;
+    // reset(), and every row reads 0 from its start: only the rows' last
+    // positions are written, the rest is held back like any other held value,
+    // so a voice that ends does not write sixteen rows through (64 voices
+    // ending in one block would otherwise fill 8 MB).
+    void resetToSilence() noexcept;
 
     // Maps a speed or depth scale knob: 0 -> 0.1, 0.5 -> 1, 1 -> 2.
 
@@ -115,6 +120,8 @@ private:
     // Positions below `end` were just written sample by sample.
     static void writtenUpTo(const float* row, TailMark& mark, int end) noexcept;
     void forgetRows() noexcept;
+    // The voice's rows in the order of the marks (null where not given).
+    void ownRows(float* (&rows)[numMarks]) const noexcept;
 
     EnvelopeSettings settings1, settings2, extraSettings;
 };

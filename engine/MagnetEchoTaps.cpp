@@ -367,6 +367,92 @@ __attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m
     return true;
 }
 
+// One lane of plainFresh4 beyond its reach test, for a position `at` (after
+// its frac) at normalised distance u < 1: the same operations in the same
+// order, so the result is that lane's. False when the lane is too far out
+// for the four-wide frac.
+__attribute__((always_inline)) inline bool plainFresh1(const PlainFresh& pf, float at, float u, float& out) noexcept
+{
+    constexpr int tableSize = TableOscillator::tableSize;
+    constexpr int last = magnetProfileTableSize - 1;
+    const float shifted = at + pf.phaseOffset;
+    if (std::fabs(shifted) >= 8388608.0f)
+        return false;
+    const float whole = static_cast<float>(_mm_cvttss_si32(_mm_set_ss(shifted)));
+    const float x = (shifted - (whole > shifted ? whole - 1.0f : whole)) * static_cast<float>(tableSize);
+    int j = _mm_cvttss_si32(_mm_set_ss(x));
+    j = j > tableSize - 1 ? tableSize - 1 : j;
+    j = j < 0 ? 0 : j;
+    const float w = x - static_cast<float>(j);
+
+    const float v = pf.ring ? std::fabs(u - pf.h) * pf.invRingSpan : u;
+    const bool inside = v < 1.0f;
+    const float t = (inside ? (v > 0.0f ? v : 0.0f) : 0.0f) * static_cast<float>(last);
+    const int k = _mm_cvttss_si32(_mm_set_ss(t));
+    const bool atLast = k > last - 1;
+    const int kc = atLast ? last - 1 : k;
+    const float* cv = pf.curve;
+    const float raw = (1.0f - w) * pf.table[j] + w * pf.table[(j + 1) & (tableSize - 1)];
+    const float lerp = cv[kc] + (cv[kc + 1] - cv[kc]) * (t - static_cast<float>(k));
+    const float P = inside ? (atLast ? cv[last] : lerp) : 0.0f;
+    const float f = P * pf.force;
+    const float pulled = raw + (pf.level - raw) * f;
+    out = pulled - raw;
+    return true;
+}
+
+// readPlainFreshTaps4 without a companion, where most taps fall outside the
+// magnet: the reach of all eight lanes four at a time as plainFresh4 works it
+// out, then only the taps in reach, one by one. Taps out of reach echo 0,
+// which the headroom fill passes over as the four-wide read's zeros.
+template <typename Plan>
+__attribute__((always_inline)) inline bool readPlainFreshTapsByReach(const Plan& plan, const PlainFresh& pf, float q0,
+                                                                     float* echo) noexcept
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 start = _mm_set1_ps(q0), xT = _mm_set1_ps(pf.xT), size = _mm_set1_ps(pf.size);
+    alignas(16) float at[8], u[8];
+    int reached = 0;
+    for (int j = 0; j < 8; j += 4)
+    {
+        __m128 q = _mm_sub_ps(start, _mm_loadu_ps(plan.offsets + j));
+        __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        if (pf.hardWall)
+        {
+            keep = _mm_and_ps(_mm_cmpge_ps(q, zero), _mm_cmple_ps(q, one));
+            q = _mm_and_ps(keep, q);
+        }
+        else
+        {
+            if (!allSmall4(q))
+                return false;
+            q = frac4(q);
+        }
+        if (!allSmall4(q))
+            return false;
+        const __m128 a = frac4(q);
+        __m128 d = _mm_and_ps(_mm_sub_ps(a, xT), absMask);
+        if (!pf.hardWall)
+            d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
+        const __m128 distance = _mm_div_ps(d, size);
+        _mm_store_ps(at + j, a);
+        _mm_store_ps(u + j, distance);
+        reached |= _mm_movemask_ps(_mm_and_ps(keep, _mm_cmplt_ps(distance, one))) << j;
+    }
+    for (int j = 0; j < plan.taps; ++j)
+    {
+        echo[j] = 0.0f;
+        if ((reached & (1 << j)) == 0)
+            continue;
+        float e;
+        if (!plainFresh1(pf, at[j], u[j], e))
+            return false;
+        echo[j] = e * plan.gains[j];
+    }
+    return true;
+}
+
 // readTaps of fresh echoes without a view transform, four taps at a time;
 // false when a lane needs the scalar read (the caller then reads them all so).
 template <typename Plan>
@@ -488,7 +574,8 @@ void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, c
                 pf.level = r.level;
                 pf.force = lm.force;
                 pf.hardWall = view.hardWall;
-                read = readPlainFreshTaps4(plan, pf, q0, echo);
+                read = plan.withCompanion ? readPlainFreshTaps4(plan, pf, q0, echo)
+                                          : readPlainFreshTapsByReach(plan, pf, q0, echo);
             }
             else if (!fresh && plainView && cycleLength <= maxCycleLength)
             {

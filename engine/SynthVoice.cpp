@@ -313,10 +313,11 @@ void SynthVoice::endNote()
 
 void SynthVoice::resetEnvelopes()
 {
-    if (envCompute != nullptr)
+    EnvCompute* const env = envCompute;
+    if (env != nullptr)
     {
-        envCompute->reset();
-        if (auto* router = envCompute->router)
+        env->resetToSilence();
+        if (auto* router = env->router)
         {
             auto& deferred = router->deferredEnvRows;
             for (int s : kEnvSources)
@@ -333,14 +334,19 @@ void SynthVoice::resetEnvelopes()
         }
     }
 
-    std::fill(env1Level, env1Level + kEnvBufferLength, 0.0f);
-    std::fill(env2Level, env2Level + kEnvBufferLength, 0.0f);
-    std::fill(env1Out, env1Out + kEnvBufferLength, 0.0f);
-    std::fill(env2Out, env2Out + kEnvBufferLength, 0.0f);
+    // The rows the envelope computer keeps read 0 from here on already.
+    const auto clear = [](float* row, const float* kept) {
+        if (row != kept)
+            std::fill(row, row + kEnvBufferLength, 0.0f);
+    };
+    clear(env1Level, env != nullptr ? env->env1Level : nullptr);
+    clear(env2Level, env != nullptr ? env->env2Level : nullptr);
+    clear(env1Out, env != nullptr ? env->env1Out : nullptr);
+    clear(env2Out, env != nullptr ? env->env2Out : nullptr);
     for (int k = 0; k < kNumExtraEnvelopes; ++k)
     {
-        std::fill(extraLevel[k], extraLevel[k] + kEnvBufferLength, 0.0f);
-        std::fill(extraOut[k], extraOut[k] + kEnvBufferLength, 0.0f);
+        clear(extraLevel[k], env != nullptr ? env->extraLevel[k] : nullptr);
+        clear(extraOut[k], env != nullptr ? env->extraOut[k] : nullptr);
     }
 }
 

@@ -1,7 +1,9 @@
 // Offline render of the real processor: a MIDI file or a built-in chord
-// pattern in, a WAV file out, and the CPU time per second of audio printed:
-// wall-clock time inside the audio block, the audio thread's own CPU time and
-// the slowest block's CPU time against the block's length.
+// pattern in, a WAV file out, and the CPU time per second of audio printed.
+// The real-time load is the audio thread's own CPU time inside the audio
+// block, as a host's meter measures it, so it holds still while other work
+// crowds the machine; the wall-clock time beside it does not. The slowest
+// block's CPU time is given against the block's length, with its time.
 //
 //   vesk_render [--midi file.mid] [--out out.wav] [--seconds 4] [--rate 48000]
 //               [--block 512] [--notes 1] [--start 0] [--patch init|rich|heavy|plain]
@@ -150,7 +152,8 @@ int main(int argc, char** argv)
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     int nextEvent = 0;
-    double cpuSeconds = 0.0, threadSeconds = 0.0, worstBlock = 0.0;
+    double wallSeconds = 0.0, threadSeconds = 0.0, worstBlock = 0.0;
+    int worstStart = 0;
 
     for (int start = 0; start < total; start += block)
     {
@@ -171,10 +174,13 @@ int main(int argc, char** argv)
         const double c0 = threadCpuSeconds();
         processor->processBlock(view, midi);
         const double used = threadCpuSeconds() - c0;
-        cpuSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         threadSeconds += used;
-        if (start >= worstFrom)
-            worstBlock = std::max(worstBlock, used / ((double) n / rate));
+        if (start >= worstFrom && used / ((double) n / rate) > worstBlock)
+        {
+            worstBlock = used / ((double) n / rate);
+            worstStart = start;
+        }
         for (int c = 0; c < 2; ++c)
             all.copyFrom(c, start, view, c, 0, n);
     }
@@ -190,10 +196,11 @@ int main(int argc, char** argv)
     writer.reset();
 
     std::printf("rendered %.2f s at %.0f Hz in %d-sample blocks to %s\n", seconds, rate, block, out.getFullPathName().toRawUTF8());
-    std::printf("real-time load: %.2f %% of one core (%.3f s CPU per second of audio)\n", cpuSeconds / seconds * 100.0,
-                cpuSeconds / seconds);
-    std::printf("thread CPU time: %.2f %% of one core (%.3f s per second of audio), slowest block %.1f %% of its length\n",
-                threadSeconds / seconds * 100.0, threadSeconds / seconds, worstBlock * 100.0);
+    std::printf("real-time load: %.2f %% of one core (the audio thread's CPU time, %.3f s per second of audio)\n",
+                threadSeconds / seconds * 100.0, threadSeconds / seconds);
+    std::printf("slowest block: %.1f %% of its length, at %.3f s\n", worstBlock * 100.0, (double) worstStart / rate);
+    std::printf("wall-clock time: %.2f %% (%.3f s per second of audio)\n", wallSeconds / seconds * 100.0,
+                wallSeconds / seconds);
     processor.reset();
     home.deleteRecursively();
     return 0;

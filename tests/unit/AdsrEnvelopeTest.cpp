@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -288,3 +289,75 @@ INSTANTIATE_TEST_SUITE_P(Chunks, FlatDecay,
                                            FlatDecayCase { 44100.0, 0.01f, 2.5f, 512 },
                                            FlatDecayCase { 96000.0, 0.0f, 0.1f, 7 },
                                            FlatDecayCase { 48000.0, 0.05f, 1.0f, 1 }));
+
+struct LinearReleaseCase
+{
+    double rate;
+    float release;  // seconds
+    float sustain;
+    int chunk;      // steps asked for at once
+};
+
+class LinearRelease : public ::testing::TestWithParam<LinearReleaseCase>
+{
+};
+
+// A linear release taken in chunks writes the same levels and lands on the
+// same level, stage and counter as the same release stepped one sample at a
+// time, and stops on the step that ends it.
+TEST_P(LinearRelease, MatchesSingleSteps)
+{
+    const auto c = GetParam();
+    const AdsrParams p = params(0.001f, 0.001f, c.sustain, c.release);
+    AdsrEnvelope single, chunked;
+    for (AdsrEnvelope* e : { &single, &chunked })
+    {
+        e->setSampleRate(c.rate);
+        e->noteOn();
+        while (e->stage != AdsrEnvelope::sustain)
+            e->step(p);
+        e->noteOff();
+    }
+    std::vector<float> levels(static_cast<size_t>(c.chunk));
+    int guard = 0, total = 0;
+    while (chunked.stage == AdsrEnvelope::release && ++guard < 100000)
+    {
+        const int taken = chunked.stepLinearRelease(p, c.chunk, levels.data());
+        ASSERT_GT(taken, 0);
+        for (int i = 0; i < taken; ++i)
+        {
+            ASSERT_EQ(levels[static_cast<size_t>(i)], single.step(p)) << "step " << total + i;
+        }
+        total += taken;
+        ASSERT_EQ(chunked.level, single.level);
+        ASSERT_EQ(chunked.stage, single.stage);
+        ASSERT_EQ(chunked.sampleCounter, single.sampleCounter);
+        if (taken < c.chunk)
+        {
+            EXPECT_TRUE(chunked.isIdle()) << "a short chunk ends the release";
+        }
+    }
+    EXPECT_TRUE(chunked.isIdle());
+    EXPECT_GT(total, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, LinearRelease,
+                         ::testing::Values(LinearReleaseCase { 48000.0, 0.3f, 0.8f, 64 },
+                                           LinearReleaseCase { 44100.0, 0.01f, 0.5f, 512 },
+                                           LinearReleaseCase { 96000.0, 0.0f, 0.7f, 7 },
+                                           LinearReleaseCase { 48000.0, 0.05f, 1.0f, 1 },
+                                           LinearReleaseCase { 48000.0, 0.0107f, 0.3f, 2048 }));
+
+// A counter that is not a whole number (as nothing in the envelope makes it)
+// is left to single steps.
+TEST(LinearRelease, LeavesAFractionalCounterToSingleSteps)
+{
+    AdsrEnvelope e;
+    e.setSampleRate(48000.0);
+    e.noteOn();
+    e.noteOff();
+    e.sampleCounter = 10.5;
+    float levels[8];
+    EXPECT_EQ(e.stepLinearRelease(params(0.01f, 0.1f, 0.5f, 0.3f), 8, levels), 0);
+    EXPECT_EQ(e.sampleCounter, 10.5);
+}

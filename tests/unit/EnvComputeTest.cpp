@@ -334,6 +334,51 @@ TEST(EnvCompute, RowsHoldTheRightLevelsThroughSustainReleaseResetAndRebinding)
     EXPECT_TRUE(holdsFrom(other.data(), 0, 0.25f));
 }
 
+// A voice that ends while its envelopes sustain: every row reads 0 from its
+// start, for a reader of the whole row, for the level a voice reports, and
+// before a next note that starts later in the block.
+TEST(EnvCompute, ResetToSilenceLeavesEveryRowReadingZero)
+{
+    EngineParams params;
+    for (const char* id : { "attack", "decay", "attack2", "decay2" })
+        params.set(id, 0.001f);
+    params.set("sustain", 0.5f);
+    params.set("sustain2", 0.25f);
+    VoiceEnvelopes v(44100.0, &params);
+    std::vector<const float*> rows { v.env1Level.data(), v.env2Level.data(), v.env1Out.data(), v.env2Out.data() };
+    for (int k = 0; k < 6; ++k)
+    {
+        rows.push_back(v.extraLevel[k].data());
+        rows.push_back(v.extraOut[k].data());
+    }
+    const auto sustain = [&] {
+        v.node.noteOn(1.0f);
+        for (int i = 0; i < 60; ++i)
+            v.renderBlock(0, 2048);
+        ASSERT_EQ(v.env1Level[rowSize - 1], 0.5f);
+    };
+
+    sustain();
+    v.node.resetToSilence();
+    EXPECT_EQ(v.env1Level[rowSize - 1], 0.0f);
+    EXPECT_TRUE(v.node.env1.isIdle());
+    v.node.holdRowsTo(rowSize);
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_TRUE(holdsFrom(rows[r], 0, 0.0f)) << "row " << r;
+
+    sustain();
+    v.node.resetToSilence();
+    v.node.noteOn(1.0f);
+    v.node.sampleOffset = 300;
+    v.node.process(nullptr, 64);
+    v.node.holdRowsTo(rowSize);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int p : { 0, 150, 299 })
+            EXPECT_EQ(rows[r][p], 0.0f) << "row " << r << " position " << p;
+    EXPECT_GT(v.env1Level[363], 0.0f);
+    EXPECT_TRUE(holdsFrom(v.env1Level.data(), 364, v.env1Level[363]));
+}
+
 // A moving envelope writes its tail only on request; a call that starts past
 // the last one's end (a note started later in the block) still finds the
 // positions in between holding the last call's value.

@@ -1,4 +1,5 @@
 #include "engine/MagnetEchoes.h"
+#include "engine/TableOscillator.h"
 #include "tests/support/ParameterTreeHost.h"
 #include "modulation/ModRouter.h"
 #include "modulation/ParamRegistry.h"
@@ -212,6 +213,42 @@ INSTANTIATE_TEST_SUITE_P(
         TapCase { "hard wall keeps echoes inside", 0.05f, 0.5f, false, true,
                   { -1.0f, 1.0f, -1.0f, 0.875f, -0.7f, 0.5833333f, -0.5f } },
         TapCase { "hard wall drops echoes beyond 0", -0.05f, 0.5f, false, true, { 0, 0, 0, 0, 0, 0, 0 } }));
+
+// With "phaseDelayFull" each tap applies the force law afresh to the
+// oscillator's own cycle, here a sounding one: on a silent input, a tap's
+// echo is its gain times the change the magnet makes to the table's sample
+// at the position the tap reads, at the magnet's centre and off it.
+TEST(MagnetDelayTaps, FreshTapsBendTheOscillatorsOwnCycle)
+{
+    EngineRig rig;
+    bool full = true;
+    rig.engine->phaseDelayFull = &full;
+    constexpr int tableSize = TableOscillator::tableSize;
+    for (int i = 0; i < tableSize; ++i)
+        rig.osc->table[i] = 0.6f * static_cast<float>(std::sin(2.0 * M_PI * i / tableSize + 0.3));
+    constexpr float x = 0.0625f, size = 0.0625f, level = 0.5f;
+    MagnetState& ms = rig.place(0, x, level, 1.0f, size);
+    ms.delay = 0.05f; // taps 64 samples apart, clear of the magnet's 32-sample reach and of each other
+    ms.feedback = 0.5f;
+    const auto out = renderCycles(rig, EngineRig::constant(0.0f), 2);
+
+    const float gains[kMaxDelayTaps] = { -1.0f, 1.0f, -1.0f, 0.875f, -0.7f, 0.5833333f, -0.5f };
+    const int X = N / 16;
+    int echoed = 0;
+    for (int j = 1; j <= kMaxDelayTaps; ++j)
+        for (int off : { 0, 5, -13, 27 })
+        {
+            // Sample X + 64 j + off reads tap j at x + off / N, on a whole table entry.
+            const float position = x + static_cast<float>(off) / N;
+            const float raw = rig.osc->table[(X + off) * (tableSize / N)];
+            const float change =
+                rig.engine->magnetForceAt(0, position, raw, x, size, level, 1.0f, 0.0f, false, false, false);
+            const float expected = gains[j - 1] * change;
+            EXPECT_NEAR(out[static_cast<size_t>(X + 64 * j + off)], expected, 1e-6f) << "tap " << j << ", off " << off;
+            echoed += std::fabs(expected) > 0.01f ? 1 : 0;
+        }
+    EXPECT_GT(echoed, 20);
+}
 
 TEST(MagnetDelayTaps, ShortDelayFadesItsEchoInAndFillsOnlyTheHeadroom)
 {

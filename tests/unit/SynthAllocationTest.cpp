@@ -1,3 +1,4 @@
+#include "engine/EnvCompute.h"
 #include "support/SynthRig.h"
 #include "support/TestSupport.h"
 
@@ -387,6 +388,9 @@ TEST_F(SynthAllocationTest, StopWithTailOffSoundsOnUntilTheRenderEndsTheNote)
     EXPECT_FALSE(v->isVoiceActive());
     EXPECT_GT(blocks, 1) << "the release takes a while";
     EXPECT_EQ(processor->activeVoiceCount, 0);
+    EXPECT_EQ(v->currentAmplitudeLevel(), 0.0f);
+    // As a reader of the whole row finds it.
+    v->envCompute->holdRowsTo(EnvCompute::bufferSize);
     EXPECT_EQ(v->env1Level[0], 0.0f);
 }
 
@@ -399,6 +403,7 @@ TEST_F(SynthAllocationTest, StopWithoutTailOffUnlistsAndClearsAtOnce)
 
     v->stopNote(0.0f, false);
     EXPECT_FALSE(v->isVoiceActive());
+    v->envCompute->holdRowsTo(EnvCompute::bufferSize); // as a reader of the whole row
     EXPECT_EQ(v->env1Out[100], 0.0f);
     ASSERT_EQ(processor->activeVoiceCount, 1);
     EXPECT_EQ(processor->activeVoiceList[0], synth().getSynthVoice(2));
