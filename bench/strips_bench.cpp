@@ -164,7 +164,7 @@ struct StepSeqRow : juce::Component
         display.setBounds(0, 0, 260, 60);
         buttons.setBounds(260, 0, 60, 60);
     }
-    float values[16] {};
+    RelaxedAtomic<float> values[16];
     StepSeqDisplay display;
     StepSeqButtons buttons;
 };

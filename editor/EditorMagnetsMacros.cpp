@@ -184,7 +184,7 @@ void VeskEditor::writeMagnetMacroBinding(int j, float mm, int dragged, int dragg
             link->base = cur;
             link->anchor = x;
             link->engaged = true;
-            next = juce::jlimit(0.0f, 1.0f, link->base);
+            next = juce::jlimit(0.0f, 1.0f, link->base.get());
         }
         else if (active)
         {

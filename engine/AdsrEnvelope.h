@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulation/RelaxedAtomic.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,8 +35,9 @@ public:
     };
 
     double sampleRate = 44100.0;
-    int32_t stage = idle;
-    float level = 0.0f;
+    // The editor's envelope display reads these two while the voice runs.
+    RelaxedAtomic<int32_t> stage = idle;
+    RelaxedAtomic<float> level = 0.0f;
     float releaseLevel = 0.0f;
     float startLevel = 0.0f;
     double sampleCounter = 0.0;
@@ -94,6 +97,7 @@ inline int AdsrEnvelope::stepFlatDecay(const AdsrParams& p, int steps) noexcept
         return steps;
     }
     int taken = 0;
+    float lv = level;
     while (taken < steps)
     {
         const float t = adsr_detail::clamp01(static_cast<float>(sampleCounter) / length);
@@ -101,12 +105,13 @@ inline int AdsrEnvelope::stepFlatDecay(const AdsrParams& p, int steps) noexcept
         ++taken;
         if (t >= 1.0f)
         {
-            level = p.sustain;
+            lv = p.sustain;
             stage = sustain;
             break;
         }
-        level = 1.0f; // (sustain - 1) x a finite shape, plus 1
+        lv = 1.0f; // (sustain - 1) x a finite shape, plus 1
     }
+    level = lv;
     return taken;
 }
 
@@ -147,12 +152,15 @@ inline int AdsrEnvelope::stepLinearRelease(const AdsrParams& p, int steps, float
 }
 
 // Inline: the envelope computer steps up to eight envelopes every sample.
+// The shared fields are read once and written once per step.
 inline float AdsrEnvelope::step(const AdsrParams& p) noexcept
 {
     const float rate = static_cast<float>(sampleRate);
     const float counter = static_cast<float>(sampleCounter);
+    const int32_t now = stage;
+    float lv;
 
-    switch (stage)
+    switch (now)
     {
         case attack:
         {
@@ -160,11 +168,11 @@ inline float AdsrEnvelope::step(const AdsrParams& p) noexcept
             // floor comes first so that a NaN time falls back to it.
             const float length = std::max(rate * 0.002f, rate * p.attack);
             const float t = adsr_detail::clamp01(counter / length);
-            level = (1.0f - startLevel) * adsr_detail::shape(t, p.attackCurve) + startLevel;
+            lv = (1.0f - startLevel) * adsr_detail::shape(t, p.attackCurve) + startLevel;
             sampleCounter += 1.0;
             if (t >= 1.0f)
             {
-                level = 1.0f;
+                lv = 1.0f;
                 stage = decay;
                 sampleCounter = 0.0;
             }
@@ -174,11 +182,11 @@ inline float AdsrEnvelope::step(const AdsrParams& p) noexcept
         {
             const float length = std::max(1.0f, rate * p.decay);
             const float t = adsr_detail::clamp01(counter / length);
-            level = (p.sustain - 1.0f) * adsr_detail::shape(t, p.decayCurve) + 1.0f;
+            lv = (p.sustain - 1.0f) * adsr_detail::shape(t, p.decayCurve) + 1.0f;
             sampleCounter += 1.0;
             if (t >= 1.0f)
             {
-                level = p.sustain;
+                lv = p.sustain;
                 if (p.adr)
                 {
                     releaseLevel = p.sustain;
@@ -193,10 +201,13 @@ inline float AdsrEnvelope::step(const AdsrParams& p) noexcept
             break;
         }
         case sustain:
-            if (std::abs(p.sustain - level) > 0.0001f)
-                reportSustainMove(level, p.sustain);
-            level = p.sustain;
+        {
+            const float held = level;
+            if (std::abs(p.sustain - held) > 0.0001f)
+                reportSustainMove(held, p.sustain);
+            lv = p.sustain;
             break;
+        }
         case release:
         {
             const float length = std::max(1.0f, rate * p.release);
@@ -204,18 +215,18 @@ inline float AdsrEnvelope::step(const AdsrParams& p) noexcept
             if (t >= 1.0f)
             {
                 stage = idle;
-                level = 0.0f;
+                lv = 0.0f;
             }
             else
             {
-                level = (1.0f - adsr_detail::shape(t, p.releaseCurve)) * releaseLevel;
+                lv = (1.0f - adsr_detail::shape(t, p.releaseCurve)) * releaseLevel;
             }
             sampleCounter += 1.0;
             break;
         }
         default:
-            break;
+            return level;
     }
-    return level;
+    level = lv;
+    return lv;
 }
-

@@ -348,7 +348,7 @@ void SynthVoice::captureRawCycle(int n)
     osc.warpStrength = 1.0f;
     osc.phaseOffset = 0.0f;
 
-    float c = paramRegistry != nullptr ? paramRegistry->centerY.value : 0.0f;
+    float c = paramRegistry != nullptr ? paramRegistry->centerY.value.get() : 0.0f;
     const bool centreY = std::abs(c) > 0.001f;
     c = std::clamp(c, -0.999f, 0.999f);
     for (int i = 0; i < n; ++i)

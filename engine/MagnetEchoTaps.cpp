@@ -522,8 +522,8 @@ void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, c
 
     // Delay taps.
     const MagnetState& rec = magnets[lm.m];
-    const float dl = lm.perSample[kDelay] != nullptr ? lm.perSample[kDelay]->value : rec.delay.get();
-    const float fb = lm.perSample[kFeedback] != nullptr ? lm.perSample[kFeedback]->value : rec.feedback.get();
+    const float dl = lm.perSample[kDelay] != nullptr ? lm.perSample[kDelay]->value.get() : rec.delay.get();
+    const float fb = lm.perSample[kFeedback] != nullptr ? lm.perSample[kFeedback]->value.get() : rec.feedback.get();
     if ((std::fabs(dl) > 0.001f && std::fabs(fb) >= 0.001f) || lm.delayPerSample)
     {
         // The taps' spacing and gains hold as long as the settings behind them.

@@ -119,9 +119,9 @@ void MagnetEngine::applyOctavePath(float* x, int n, float panSplit, float oct2Up
 
     const float amount[2] = { 2.0f * panSplit, 2.0f * oct2Up };
     const float param[2] = { panSplit, oct2Up };
-    const float centerX = registry != nullptr ? registry->centerX.value : 0.0f;
-    const float centerY = registry != nullptr ? registry->centerY.value : 0.0f;
-    const float zoomY = registry != nullptr ? registry->zoomY.value : 0.0f;
+    const float centerX = registry != nullptr ? registry->centerX.value.get() : 0.0f;
+    const float centerY = registry != nullptr ? registry->centerY.value.get() : 0.0f;
+    const float zoomY = registry != nullptr ? registry->zoomY.value.get() : 0.0f;
     const bool negFM = octNegFM != nullptr && *octNegFM;
 
     bool present[2] = { false, false }, anchored[2] = { false, false };

@@ -182,7 +182,7 @@ void MagnetEngine::applyAnchors(float& sample, float rp, int i) noexcept
 void MagnetEngine::applyAutoZoom(float& v, const PassContext& ctx) noexcept
 {
     // The part of the cycle the view shows.
-    const float zx = registry != nullptr ? registry->zoomX.value : 0.0f;
+    const float zx = registry != nullptr ? registry->zoomX.value.get() : 0.0f;
     if (zx != autoZoomXKey)
     {
         autoZoomXKey = zx;

@@ -173,7 +173,7 @@ float MagnetEngine::applyMagnetForces(float s, float p, bool wrap) const noexcep
         s = s + (t - s) * a;
 
         // 7. Effect, windowed over the reach.
-        const float v = registry != nullptr ? registry->magFx[m].value : forceMapFx[m];
+        const float v = registry != nullptr ? registry->magFx[m].value.get() : forceMapFx[m];
         if (std::fabs(v) > 0.001f)
         {
             const float weight = (1.0f + fastSin(kPi * d + kHalfPi)) * 0.5f * std::fabs(v);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulation/RelaxedAtomic.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -7,14 +9,16 @@
 struct ModulatedParam;
 
 // One parameter (macro knob) or magnet (magnet macros) that a macro drives.
+// The audio block keeps these records, the editor's tick shows them and a
+// restore on the host's thread clears them, so each field is atomic.
 struct MacroTarget
 {
-    bool used = false;
-    int target = -1;
-    float amount = 1.0f;
-    float base = 0.5f;
-    float anchor = 0.0f;
-    bool engaged = false;
+    RelaxedAtomic<bool> used = false;
+    RelaxedAtomic<int> target = -1;
+    RelaxedAtomic<float> amount = 1.0f;
+    RelaxedAtomic<float> base = 0.5f;
+    RelaxedAtomic<float> anchor = 0.0f;
+    RelaxedAtomic<bool> engaged = false;
 };
 
 // One magnet macro: its parameter and the eight per-magnet parameters it
@@ -30,11 +34,12 @@ struct MagMacroBinding
     MacroTarget entries[16];
     const char* macroId = nullptr;
     const char* targetBase = nullptr;
-    bool editorSeen = false;
-    float editorLastValue = 0.0f;
-    int settleTicks = 0;
-    bool writing = false;
-    bool asleep = true;
+    // Shared by the editor's tick, the audio block and a restore.
+    RelaxedAtomic<bool> editorSeen = false;
+    RelaxedAtomic<float> editorLastValue = 0.0f;
+    RelaxedAtomic<int> settleTicks = 0;
+    RelaxedAtomic<bool> writing = false;
+    RelaxedAtomic<bool> asleep = true;
     juce::RangedAudioParameter* macroParam = nullptr;
     // The macro's own record, bound with macroParam so the block looks
     // nothing up by name.

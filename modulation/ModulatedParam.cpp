@@ -17,10 +17,10 @@ void ModulatedParam::bind(const std::atomic<float>* raw, double sampleRate, int 
     // turn into an undefined conversion.
     const double hold = 2.0 * sampleRate;
     holdSamples = hold >= 1.0 ? static_cast<int32_t>(std::min(hold, 1.0e9)) : 1;
-    if (rawValue != nullptr)
-        base = readRaw();
-    value = base;
-    lastRaw = base;
+    const float b = rawValue != nullptr ? readRaw() : base.get();
+    base = b;
+    value = b;
+    lastRaw = b;
     counter.store(0, std::memory_order_relaxed);
     dirty.store(false, std::memory_order_relaxed);
 }
@@ -123,28 +123,30 @@ float ModulatedParam::getSampleValue() noexcept
         return value;
 
     const int position = router != nullptr ? router->sampleIndex : 0;
-    base = readRaw();
+    const float b = readRaw();
+    base = b;
     float sum = ownSum(position);
 
     if (link != nullptr && router != nullptr)
     {
         const float d = linkSum(position) * linkScale;
-        const float headroom = d >= 0.0f ? maxValue - base : base - minValue;
+        const float headroom = d >= 0.0f ? maxValue - b : b - minValue;
         const float e = 2.0f * d * headroom / std::max(span, 0.001f);
         sum += std::abs(d) > std::abs(e) ? e : d;
     }
 
     const int c = counter.load(std::memory_order_relaxed) + 1;
-    value = sum * span + base;
+    const float v = sum * span + b;
+    value = v;
 
     if (c % dirtyRefreshPeriod == 0)
         refreshMappingCache();
 
     if (c >= holdSamples)
     {
-        const bool changed = base != lastRaw;
+        const bool changed = b != lastRaw;
         if (changed)
-            lastRaw = base;
+            lastRaw = b;
         if (mappingCount <= 0 && link == nullptr && !changed)
             dirty.store(false, std::memory_order_relaxed);
         counter.store(0, std::memory_order_relaxed);
@@ -153,7 +155,7 @@ float ModulatedParam::getSampleValue() noexcept
     {
         counter.store(c, std::memory_order_relaxed);
     }
-    return value;
+    return v;
 }
 
 float ModulatedParam::getBlockValue() noexcept
@@ -162,15 +164,17 @@ float ModulatedParam::getBlockValue() noexcept
         return value;
 
     refreshMappingCache();
-    base = readRaw();
+    const float b = readRaw();
+    base = b;
     // Without mappings the sum is zero: the common, unmodulated record skips it.
-    value = (mappingCount > 0 ? ownSum(0) : 0.0f) * span + base;
+    const float v = (mappingCount > 0 ? ownSum(0) : 0.0f) * span + b;
+    value = v;
 
     if (mappingCount > 0 || link != nullptr)
     {
         counter.store(0, std::memory_order_relaxed);
         dirty.store(true, std::memory_order_relaxed);
     }
-    lastRaw = base;
-    return value;
+    lastRaw = b;
+    return v;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/ModRouter.h"
+#include "modulation/RelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>
@@ -91,8 +92,9 @@ struct ModulatedParam
     bool isModulated() const noexcept { return mappingCount > 0 || link != nullptr; }
 
     //==========================================================================
-    float base = 0.0f;
-    float value = 0.0f;
+    // Written by the audio thread's reads; the editor's displays show them.
+    RelaxedAtomic<float> base = 0.0f;
+    RelaxedAtomic<float> value = 0.0f;
     const ModulatedParam* link = nullptr;
     float linkScale = 1.0f;
     const std::atomic<float>* rawValue = nullptr;

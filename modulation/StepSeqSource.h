@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulation/RelaxedAtomic.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -31,7 +33,8 @@ public:
     // block's last value; the audio block sets it from the routing table.
     bool rowConsumed = true;
 
-    float steps[kNumSteps];
+    // Edited by the editor while the block reads them.
+    RelaxedAtomic<float> steps[kNumSteps];
     ModulatedParam* speedParam = nullptr;
     ModulatedParam* depthParam = nullptr;
     bool retrigOn = false;

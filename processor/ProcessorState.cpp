@@ -730,6 +730,8 @@ void VeskProcessor::setModuleOrder(const juce::String& order, const juce::String
 
 void VeskProcessor::deriveModuleSwitchesFromState()
 {
+    // The editor's layout rewrites the order copy on the message thread.
+    const juce::ScopedLock orderLock(moduleOrderLock);
     const int count = juce::jlimit(0, kMaxModules, procCount);
 
     bool hasCode[128] = {};

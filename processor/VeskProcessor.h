@@ -287,8 +287,9 @@ public:
     std::atomic<int32_t> draggedMagnet { -1 };
     // Bit j: the editor's magnet-macro knob j is being dragged.
     std::atomic<int32_t> macroKnobDragMask { 0 };
-    float looperStripZoom = 1.0f;
-    float looperStripZoomCenter = 0.5f;
+    // The editor's looper strip view, also taken by a restore.
+    RelaxedAtomic<float> looperStripZoom = 1.0f;
+    RelaxedAtomic<float> looperStripZoomCenter = 0.5f;
     MagMacroBinding magMacroBindings[kNumMagMacroBindings];
     std::atomic<int32_t> selectedMagnet { 0 };
 

@@ -271,11 +271,11 @@ void EnvStrip::timerCallback()
         graph.attack = skewedModulatedValue(*r.attack, 0.001f, 5.0f, 0.3f);
         graph.decay = skewedModulatedValue(*r.decay, 0.001f, 5.0f, 0.3f);
         graph.release = skewedModulatedValue(*r.release, 0.001f, 10.0f, 0.3f);
-        graph.sustain = juce::jlimit(0.0f, 1.0f, r.sustain->value);
-        graph.depth = juce::jlimit(-1.0f, 1.0f, r.depth->value);
-        graph.attackCurve = juce::jlimit(0.1f, 4.0f, r.attackCurve->value);
-        graph.decayCurve = juce::jlimit(0.1f, 4.0f, r.decayCurve->value);
-        graph.releaseCurve = juce::jlimit(0.1f, 4.0f, r.releaseCurve->value);
+        graph.sustain = juce::jlimit(0.0f, 1.0f, r.sustain->value.get());
+        graph.depth = juce::jlimit(-1.0f, 1.0f, r.depth->value.get());
+        graph.attackCurve = juce::jlimit(0.1f, 4.0f, r.attackCurve->value.get());
+        graph.decayCurve = juce::jlimit(0.1f, 4.0f, r.decayCurve->value.get());
+        graph.releaseCurve = juce::jlimit(0.1f, 4.0f, r.releaseCurve->value.get());
     }
 
     // The count is public to the creator: never walk past the array.

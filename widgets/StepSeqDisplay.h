@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modulation/RelaxedAtomic.h"
 #include "widgets/InfoLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,7 +30,7 @@ public:
     // The right-click recolouring of this display alone.
     void applyColour(juce::Colour c);
 
-    float* values = nullptr;
+    RelaxedAtomic<float>* values = nullptr;
     int stepCount = 16;
     int activeStep = 0;
     float swing = 0.0f;

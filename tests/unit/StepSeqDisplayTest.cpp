@@ -30,7 +30,7 @@ struct StepSeqDisplayTest : ControlTest
         display.reset();
         ControlTest::TearDown();
     }
-    float values[16] {};
+    RelaxedAtomic<float> values[16];
     std::unique_ptr<StepSeqDisplay> display;
     std::vector<std::pair<int, float>> changes;
 };
