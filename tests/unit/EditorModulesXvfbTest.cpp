@@ -7,6 +7,9 @@
 
 #include <memory>
 
+// Last: the X headers define short macros the other headers do not expect.
+#include "hosted/RealInput.h"
+
 using vesk::test::InterfaceTest;
 
 namespace
@@ -22,19 +25,6 @@ protected:
         e->setVisible(true);
         pumpMessages(200);
         return e;
-    }
-
-    // Real mouse input through the window's peer, as the system would deliver it.
-    static void mouse(VeskEditor& e, juce::Point<int> at, bool down)
-    {
-        static juce::int64 time = juce::Time::currentTimeMillis();
-        time += 20;
-        e.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(),
-                                      down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)
-                                           : juce::ModifierKeys(),
-                                      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                      time);
-        pumpMessages(20);
     }
 };
 } // namespace
@@ -55,12 +45,14 @@ TEST_F(EditorModulesXvfbTest, DraggingAModuleInMoveModeMovesItThere)
     const auto& row = e->dropZone.rows[0];
     const auto to = e->getLocalPoint(&e->dropZone, juce::Point<int>(row.xs.back() - 1, row.y + row.height / 2));
 
-    mouse(*e, from, false);
-    mouse(*e, from, true);
-    for (int step = 1; step <= 10; ++step)
-        mouse(*e, from + (to - from) * step / 10, true);
-    mouse(*e, to, false);
-    pumpMessages(100);
+    // The real pointer, pressed and moved through the X server: the
+    // framework's drag checks the server's button state while it runs, so
+    // events handed to the window alone can lose the drag on a slow machine.
+    vesk::test::RealInput input;
+    if (!input.ready())
+        GTEST_SKIP() << "no X test extension";
+    input.drag(e->localPointToGlobal(from), e->localPointToGlobal(to), 10, 1, 100);
+    EXPECT_TRUE(vesk::test::waitFor([&e] { return !e->spawnSystem.isMoveMode(); }, 5000));
 
     ASSERT_EQ(e->spawnOrder.count, 3);
     EXPECT_EQ(e->spawnOrder.codes[0], 'D');
