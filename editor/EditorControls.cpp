@@ -1,6 +1,7 @@
 #include "editor/VeskEditor.h"
 
 #include "editor/KnobBinding.h"
+#include "editor/ParameterAccess.h"
 #include "processor/VeskProcessor.h"
 #include "style/UiColours.h"
 
@@ -8,6 +9,8 @@
 
 using controls::Fixed;
 using controls::KnobGroup;
+
+using namespace params;
 
 namespace
 {
@@ -21,12 +24,6 @@ template <typename T, size_t N>
 juce::Component* componentAt(T (&items)[N], int index) noexcept
 {
     return index >= 0 && index < static_cast<int>(N) ? &items[index] : nullptr;
-}
-
-float rawValue(juce::AudioProcessorValueTreeState& tree, const char* id, float fallback) noexcept
-{
-    const auto* raw = tree.getRawParameterValue(id);
-    return raw != nullptr ? raw->load() : fallback;
 }
 
 bool switchOn(juce::AudioProcessorValueTreeState& tree, const char* id, bool fallback = false) noexcept

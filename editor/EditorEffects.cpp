@@ -3,10 +3,13 @@
 
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "processor/VeskProcessor.h"
 #include "style/UiColours.h"
 
 #include <cmath>
+
+using namespace params;
 
 namespace
 {
@@ -24,12 +27,6 @@ const char* const kFreezeHelp =
     "Freeze captures the audio for 4 bars, or adapts to the DAW's loop length if the loop function is on. This "
     "recording is always running in the background and can be triggered by pressing Freeze, either to capture a "
     "certain sound or to lower CPU consumption.";
-
-void writeSwitch(juce::AudioProcessorValueTreeState& tree, const char* id, bool on)
-{
-    if (auto* p = tree.getParameter(id))
-        p->setValueNotifyingHost(on ? 1.0f : 0.0f);
-}
 
 void stopArrow(ModArrowButton& arrow)
 {

@@ -1,21 +1,18 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "engine/PreFilter.h"
 #include "engine/SynthVoice.h"
 #include "processor/VeskProcessor.h"
 
 #include <cmath>
 
+using namespace params;
+
 namespace
 {
 // Chain position of a voice's pre-filter.
 constexpr int kPreFilterNode = 9;
-
-void writeNormalised(juce::AudioProcessorValueTreeState& tree, const char* id, float value)
-{
-    if (auto* p = tree.getParameter(id))
-        p->setValueNotifyingHost(value);
-}
 
 // An integer parameter written as its range's normalised value.
 void writeInteger(juce::AudioProcessorValueTreeState& tree, const char* id, int value)

@@ -1,17 +1,13 @@
 #include "editor/VeskEditor.h"
 
 #include "editor/ModuleTables.h"
+#include "editor/ParameterAccess.h"
 #include "processor/VeskProcessor.h"
+
+using namespace params;
 
 namespace
 {
-// A switch parameter written as its normalised end, when it exists.
-void writeSwitch(juce::AudioProcessorValueTreeState& tree, const char* id, bool on)
-{
-    if (auto* p = tree.getParameter(id))
-        p->setValueNotifyingHost(on ? 1.0f : 0.0f);
-}
-
 void addHiddenToGrid(SlotGrid& grid, juce::Component& c)
 {
     grid.addChildComponent(c);

@@ -1,16 +1,13 @@
 #include "editor/VeskEditor.h"
 
 #include "editor/ModuleTables.h"
+#include "editor/ParameterAccess.h"
 #include "processor/VeskProcessor.h"
+
+using namespace params;
 
 namespace
 {
-void writeSwitch(juce::AudioProcessorValueTreeState& tree, const char* id, bool on)
-{
-    if (auto* p = tree.getParameter(id))
-        p->setValueNotifyingHost(on ? 1.0f : 0.0f);
-}
-
 // The processor's option mirrors follow these parameters at every block;
 // the message thread reads the parameters rather than the audio thread's copies.
 bool optionOn(juce::AudioProcessorValueTreeState& tree, const char* id, bool fallback)

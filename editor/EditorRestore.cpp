@@ -1,17 +1,14 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "modulation/DebugLog.h"
 #include "processor/VeskProcessor.h"
+
+using namespace params;
 
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-
-float raw(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
-{
-    const auto* value = tree.getRawParameterValue(id);
-    return value != nullptr ? value->load(relaxed) : 0.0f;
-}
 
 bool isOptionalModule(char module) noexcept
 {
@@ -204,12 +201,12 @@ void VeskEditor::rebuildModulesFromProcessor()
                                                     .toRawUTF8());
     replaySpawnOrder(order, extraIdx);
 
-    freezeButton.setToggleState(raw(tree, "freezeActive") > 0.5f, juce::dontSendNotification);
-    autoZoomButton.setToggleState(raw(tree, "autoZoomEnabled") > 0.5f, juce::dontSendNotification);
-    autoDampButton.setToggleState(raw(tree, "autoDampEnabled") > 0.5f, juce::dontSendNotification);
-    sameFormButton.setToggleState(raw(tree, "sameFormEnabled") > 0.5f, juce::dontSendNotification);
-    pauseButton.setToggleState(raw(tree, "magnetsPaused") > 0.5f, juce::dontSendNotification);
-    actionButton.setToggleState(raw(tree, "actionEnabled") > 0.5f, juce::dontSendNotification);
+    freezeButton.setToggleState(rawValue(tree, "freezeActive") > 0.5f, juce::dontSendNotification);
+    autoZoomButton.setToggleState(rawValue(tree, "autoZoomEnabled") > 0.5f, juce::dontSendNotification);
+    autoDampButton.setToggleState(rawValue(tree, "autoDampEnabled") > 0.5f, juce::dontSendNotification);
+    sameFormButton.setToggleState(rawValue(tree, "sameFormEnabled") > 0.5f, juce::dontSendNotification);
+    pauseButton.setToggleState(rawValue(tree, "magnetsPaused") > 0.5f, juce::dontSendNotification);
+    actionButton.setToggleState(rawValue(tree, "actionEnabled") > 0.5f, juce::dontSendNotification);
 
     syncAll();
 

@@ -1,5 +1,6 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "engine/ExtraOscNode.h"
 #include "engine/SynthVoice.h"
 #include "modulation/DebugLog.h"
@@ -8,15 +9,11 @@
 
 using synctables::nearestInt;
 
+using namespace params;
+
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-
-float raw(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
-{
-    const auto* value = tree.getRawParameterValue(id);
-    return value != nullptr ? value->load(relaxed) : 0.0f;
-}
 
 void stopArrow(ModArrowButton& arrow)
 {
@@ -56,7 +53,7 @@ void VeskEditor::mirrorMagnetButtons(bool fromRestore)
                     DebugLog::getInstance().log(
                         "statedbg", ("CLUSTER_SYNC mag=" + juce::String(i) + " shared=" + juce::String(cluster) + " btn="
                                      + juce::String(button.cluster) + " apvts="
-                                     + juce::String(static_cast<int>(raw(processor.parameters, "mag" + juce::String(i) + "_cluster"))))
+                                     + juce::String(static_cast<int>(rawValue(processor.parameters, "mag" + juce::String(i) + "_cluster"))))
                                         .toRawUTF8());
                 button.cluster = cluster;
                 changed = true;
@@ -121,8 +118,8 @@ void VeskEditor::applyStateToEditor(const juce::ValueTree& state)
             syncKnobFromParameter(*knob, row.parameterId, ResyncVariant::restore);
         if (row.lfoStateLineAfter && DebugLog::wants("lfostate"))
             DebugLog::getInstance().log(
-                "lfostate", ("RESTORE_SYNC lfo1Speed_raw=" + juce::String(raw(tree, "lfo1Speed"), 4) + " knobVal="
-                             + juce::String(lfo1.speedKnob.getValue(), 4) + " lfo1Depth_raw=" + juce::String(raw(tree, "lfo1Depth"), 4)
+                "lfostate", ("RESTORE_SYNC lfo1Speed_raw=" + juce::String(rawValue(tree, "lfo1Speed"), 4) + " knobVal="
+                             + juce::String(lfo1.speedKnob.getValue(), 4) + " lfo1Depth_raw=" + juce::String(rawValue(tree, "lfo1Depth"), 4)
                              + " depthKnobVal=" + juce::String(lfo1.depthKnob.getValue(), 4))
                                 .toRawUTF8());
     }
@@ -137,15 +134,15 @@ void VeskEditor::applyStateToEditor(const juce::ValueTree& state)
             strip.display.repaint();
         }
         if (tree.getRawParameterValue(base + "Retrig") != nullptr)
-            strip.buttonSlot.retrigButton.setToggleState(raw(tree, base + "Retrig") > 0.5f, juce::dontSendNotification);
+            strip.buttonSlot.retrigButton.setToggleState(rawValue(tree, base + "Retrig") > 0.5f, juce::dontSendNotification);
         if (tree.getRawParameterValue(base + "PerVoice") != nullptr)
-            strip.buttonSlot.perVoiceButton.setToggleState(raw(tree, base + "PerVoice") > 0.5f, juce::dontSendNotification);
+            strip.buttonSlot.perVoiceButton.setToggleState(rawValue(tree, base + "PerVoice") > 0.5f, juce::dontSendNotification);
         strip.buttonSlot.updateVisibility();
         strip.setSyncDivision(processor.lfos[n].syncBeats);
     }
 
-    octaveDisplay.setValue(nearestInt(raw(tree, "octaveShift")), false);
-    const int division = juce::jlimit(0, 18, nearestInt(raw(tree, "delayTime")));
+    octaveDisplay.setValue(nearestInt(rawValue(tree, "octaveShift")), false);
+    const int division = juce::jlimit(0, 18, nearestInt(rawValue(tree, "delayTime")));
     delayTimeDisplay.setValue(division, false);
     delayTimeDisplay.setText(controls::delayDivisionNames[division]);
     delayTimeDisplay.repaint();

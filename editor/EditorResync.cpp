@@ -1,5 +1,6 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "modulation/DebugLog.h"
 #include "modulation/ModTargets.h"
 #include "processor/VeskProcessor.h"
@@ -7,6 +8,8 @@
 #include <cmath>
 
 using synctables::Holder;
+
+using namespace params;
 
 namespace
 {
@@ -17,10 +20,6 @@ void clearModulationDisplay(KnobController& knob)
         arc.active = false;
 }
 
-float clamp01(float v) noexcept
-{
-    return juce::jlimit(0.0f, 1.0f, v);
-}
 } // namespace
 
 KnobController* VeskEditor::resyncKnob(const synctables::KnobSlot& slot) noexcept

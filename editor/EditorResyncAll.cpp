@@ -1,9 +1,12 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "modulation/DebugLog.h"
 #include "processor/VeskProcessor.h"
 
 using synctables::nearestInt;
+
+using namespace params;
 
 namespace
 {
@@ -14,15 +17,9 @@ const std::atomic<float>* rawOf(juce::AudioProcessorValueTreeState& tree, const 
     return tree.getRawParameterValue(id);
 }
 
-float raw(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float fallback = 0.0f)
-{
-    const auto* value = rawOf(tree, id);
-    return value != nullptr ? value->load(relaxed) : fallback;
-}
-
 bool on(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {
-    return raw(tree, id) > 0.5f;
+    return rawValue(tree, id) > 0.5f;
 }
 
 void setToggle(juce::Button& button, bool state)
@@ -49,8 +46,8 @@ void VeskEditor::syncAll()
             syncKnobFromParameter(*knob, row.parameterId, ResyncVariant::fullResync);
         if (row.lfoStateLineAfter && DebugLog::wants("lfostate"))
             DebugLog::getInstance().log(
-                "lfostate", ("SYNC_ALL lfo1Speed_raw=" + four(raw(tree, "lfo1Speed")) + " knobVal=" + four(lfo1.speedKnob.getValue())
-                             + " lfo1Depth_raw=" + four(raw(tree, "lfo1Depth")) + " depthKnobVal=" + four(lfo1.depthKnob.getValue()))
+                "lfostate", ("SYNC_ALL lfo1Speed_raw=" + four(rawValue(tree, "lfo1Speed")) + " knobVal=" + four(lfo1.speedKnob.getValue())
+                             + " lfo1Depth_raw=" + four(rawValue(tree, "lfo1Depth")) + " depthKnobVal=" + four(lfo1.depthKnob.getValue()))
                                 .toRawUTF8());
     }
 
@@ -66,8 +63,8 @@ void VeskEditor::syncAll()
     }
 
     // 4-5: the two integer displays.
-    octaveDisplay.setValue(nearestInt(raw(tree, "octaveShift")), false);
-    const int division = juce::jlimit(0, 18, nearestInt(raw(tree, "delayTime")));
+    octaveDisplay.setValue(nearestInt(rawValue(tree, "octaveShift")), false);
+    const int division = juce::jlimit(0, 18, nearestInt(rawValue(tree, "delayTime")));
     delayTimeDisplay.setValue(division, false);
     delayTimeDisplay.setText(controls::delayDivisionNames[division]);
     delayTimeDisplay.repaint();
@@ -87,7 +84,7 @@ void VeskEditor::syncAll()
     mirrorRecorderPlayState();
 
     // 8: main oscillator shape, handed to the voices too.
-    const int shape = static_cast<int>(raw(tree, "oscShape"));
+    const int shape = static_cast<int>(rawValue(tree, "oscShape"));
     waveformSelector.shape = shape;
     waveformSelector.repaint();
     processor.wireVoiceOscillators(shape);
@@ -108,7 +105,7 @@ void VeskEditor::syncAll()
                                         perNote ? juce::Colour(0xFF44CCCC).withAlpha(0.4f) : juce::Colour(0xFF0A0A1E));
         speed.setAlpha(perNote ? 0.3f : 1.0f);
 
-        const float beats = raw(tree, synctables::stepSeqId(k, "NoteSyncBeat"));
+        const float beats = rawValue(tree, synctables::stepSeqId(k, "NoteSyncBeat"));
         if (beats > 0.001f)
         {
             buttons.noteValueButton.setButtonText(synctables::noteSyncLabel(beats));
@@ -124,7 +121,7 @@ void VeskEditor::syncAll()
             speed.setAlpha(perNote ? 0.3f : 1.0f);
         }
 
-        const float count = raw(tree, synctables::stepSeqId(k, "StepCount"), 16.0f);
+        const float count = rawValue(tree, synctables::stepSeqId(k, "StepCount"), 16.0f);
         const int c = count >= 1.0f ? static_cast<int>(juce::jmin(count, 1000.0f)) : 0;
         auto& display = stepSeqDisplays[k];
         if (c < 1)
@@ -153,7 +150,7 @@ void VeskEditor::syncAll()
     const bool forward = on(tree, "looperPlayDirFwd"), pingPong = on(tree, "looperPingPong");
     setToggle(loopStrip.forwardButton, forward || pingPong);
     setToggle(loopStrip.backwardButton, !forward || pingPong);
-    const float bars = raw(tree, "looperBarLength", 64.0f);
+    const float bars = rawValue(tree, "looperBarLength", 64.0f);
     loopStrip.lengthButton.setButtonText(controls::barLengthText(bars >= 0.0f && bars < 1000.0f ? static_cast<int>(bars) : 64));
 
     // 13: the loop pill from the parameters replaces the one above.
@@ -216,7 +213,7 @@ void VeskEditor::takeLoopPillFromParameters()
     loopStrip.zoom = processor.looperStripZoom;
     loopStrip.zoomCentre = processor.looperStripZoomCenter;
     loopStrip.pills[0] = { 0.0f, 0.0f, false };
-    const float start = raw(tree, "looperLoopStart"), end = raw(tree, "looperLoopEnd");
+    const float start = rawValue(tree, "looperLoopStart"), end = rawValue(tree, "looperLoopEnd");
     if (end - start > 0.001f)
     {
         loopStrip.pills[0] = { start, end, true };

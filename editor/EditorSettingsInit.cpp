@@ -3,10 +3,13 @@
 
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "engine/ExtraOscNode.h"
 #include "processor/VeskProcessor.h"
 
 #include <cmath>
+
+using namespace params;
 
 namespace
 {
@@ -53,17 +56,6 @@ int lastEntry(const controls::SpawnOrder& order, char code)
     return -1;
 }
 
-void writeNormalised(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float normalised)
-{
-    if (auto* p = tree.getParameter(id))
-        p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, normalised));
-}
-
-void writePlain(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plain)
-{
-    if (auto* p = dynamic_cast<juce::RangedAudioParameter*>(tree.getParameter(id)))
-        p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, p->convertTo0to1(plain)));
-}
 } // namespace
 
 void VeskEditor::loadInitState()

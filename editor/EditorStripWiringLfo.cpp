@@ -1,10 +1,13 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "editor/StripTables.h"
 #include "engine/SynthVoice.h"
 #include "modulation/DebugLog.h"
 #include "modulation/ModRouter.h"
 #include "processor/VeskProcessor.h"
+
+using namespace params;
 
 namespace
 {
@@ -15,23 +18,10 @@ KnobController& lfoKnob(LfoStrip& strip, int control)
     return *knobs[control];
 }
 
-float rawValue(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float fallback) noexcept
-{
-    const auto* raw = tree.getRawParameterValue(id);
-    return raw != nullptr ? raw->load() : fallback;
-}
-
 void writeParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float normalised)
 {
     if (auto* p = tree.getParameter(id))
         p->setValueNotifyingHost(normalised);
-}
-
-// A plain value written through the parameter's own range (clamped there).
-void writePlain(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plain)
-{
-    if (auto* p = dynamic_cast<juce::RangedAudioParameter*>(tree.getParameter(id)))
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
 }
 
 void logAssign(const juce::String& line)

@@ -1,10 +1,13 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "editor/StripTables.h"
 #include "engine/ExtraOscNode.h"
 #include "engine/SynthVoice.h"
 #include "modulation/ModRouter.h"
 #include "processor/VeskProcessor.h"
+
+using namespace params;
 
 namespace
 {
@@ -13,12 +16,6 @@ KnobController& oscKnob(ExtraOsc& panel, int control)
     KnobController* knobs[strips::numExtraOscControls] = { &panel.oscVolKnob, &panel.detuneKnob, &panel.panKnob,
                                                            &panel.fmKnob };
     return *knobs[control];
-}
-
-void writePlain(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plain)
-{
-    if (auto* p = dynamic_cast<juce::RangedAudioParameter*>(tree.getParameter(id)))
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
 }
 
 void startBlinking(ModArrowButton& arrow)

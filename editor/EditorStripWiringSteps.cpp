@@ -1,10 +1,13 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "editor/StripTables.h"
 #include "processor/VeskProcessor.h"
 #include "widgets/PopupMenus.h"
 
 using strips::StepRole;
+
+using namespace params;
 
 namespace
 {
@@ -31,12 +34,6 @@ float rawOr(juce::AudioProcessorValueTreeState& tree, const juce::String& id, fl
 {
     const auto* r = raw(tree, id);
     return r != nullptr ? r->load() : fallback;
-}
-
-void writeNormalised(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float normalised)
-{
-    if (auto* p = tree.getParameter(id))
-        p->setValueNotifyingHost(normalised);
 }
 
 void showRetrig(StepSeqButtons& strip, bool on)

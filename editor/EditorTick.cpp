@@ -1,5 +1,6 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ParameterAccess.h"
 #include "engine/MagnetEngine.h"
 #include "engine/SynthVoice.h"
 #include "modulation/DebugLog.h"
@@ -8,6 +9,8 @@
 #include <cmath>
 
 using synctables::nearestInt;
+
+using namespace params;
 
 namespace
 {
@@ -22,11 +25,6 @@ double peakTickMs = 0.0;
 bool isSourceDevice(int source) noexcept
 {
     return source == 13 || source == 40 || source == 41 || source == 42;
-}
-
-float clamp01(float v) noexcept
-{
-    return juce::jlimit(0.0f, 1.0f, v);
 }
 
 // Records how long each named part of the tick took into the meter's table.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ParameterAccess.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Parameter writes of the magnet handlers: by ID, with host notification and
@@ -18,28 +20,10 @@ inline juce::String dynamicsId(const char* base, int magnet)
     return juce::String(base) + juce::String(magnet);
 }
 
-inline juce::RangedAudioParameter* rangedParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
-{
-    return dynamic_cast<juce::RangedAudioParameter*>(tree.getParameter(id));
-}
-
-inline void writeNormalised(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
-{
-    if (auto* p = tree.getParameter(id))
-        p->setValueNotifyingHost(value);
-}
-
-inline void writeSwitch(juce::AudioProcessorValueTreeState& tree, const juce::String& id, bool on)
-{
-    writeNormalised(tree, id, on ? 1.0f : 0.0f);
-}
-
-// An integer or real value written as its range's normalised value.
-inline void writePlain(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plain)
-{
-    if (auto* p = rangedParameter(tree, id))
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-}
+using params::rangedParameter;
+using params::writeNormalised;
+using params::writePlain;
+using params::writeSwitch;
 
 inline float plainValue(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float fallback)
 {
