@@ -125,6 +125,26 @@ public:
         setVisible(true);
         enterModalState(true, nullptr, true);
     }
+
+    // The framework reports more than the user's presses as input attempts:
+    // a configure of the window behind the box (mapped late, placed or
+    // raised by the window manager, a host moving its window) closes a box
+    // the user has only just opened. Only a press outside the box, or
+    // Escape, is the user's dismissal.
+    void inputAttemptWhenModal() override
+    {
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+            || juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+            juce::CallOutBox::inputAttemptWhenModal();
+    }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (!key.isKeyCode(juce::KeyPress::escapeKey))
+            return false;
+        juce::CallOutBox::inputAttemptWhenModal();
+        return true;
+    }
 };
 } // namespace
 

@@ -138,6 +138,28 @@ public:
         return found;
     }
 
+    // Whether the server shows the window of `component`'s peer.
+    bool isViewable(juce::Component& component) const
+    {
+        auto* peer = component.getPeer();
+        if (peer == nullptr)
+            return false;
+        XWindowAttributes a {};
+        return XGetWindowAttributes(display, (Window) peer->getNativeHandle(), &a) != 0 && a.map_state == IsViewable;
+    }
+
+    // Moves the window of `component`'s peer to `topLeft` on the screen, as a
+    // window manager placing or dragging it does: the window is configured
+    // from outside the process that owns it.
+    void moveWindow(juce::Component& component, juce::Point<int> topLeft) const
+    {
+        if (auto* peer = component.getPeer())
+        {
+            XMoveWindow(display, (Window) peer->getNativeHandle(), topLeft.x, topLeft.y);
+            XFlush(display);
+        }
+    }
+
     // Asks the window titled `title` to close, as a window manager's close
     // button does.
     bool requestClose(const juce::String& title) const
