@@ -88,6 +88,12 @@ public:
     bool isConstructed() const noexcept { return isTimerRunning(); }
     // Runs one timer tick by hand (tests, benchmarks).
     void tickForTest() { timerCallback(); }
+    // The layout once more after construction: its delay while it is still
+    // to come, else 0 (tests wait for it instead of the clock).
+    int pendingRelayoutDelay() const noexcept
+    {
+        return delayedRelayout.isTimerRunning() ? delayedRelayout.getTimerInterval() : 0;
+    }
 
 private:
     VeskProcessor& processor;

@@ -6,12 +6,15 @@
 // read back from the server's root window.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/Waiting.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vesk::test
 {
@@ -82,6 +85,63 @@ public:
         if (restMs > 0)
             settle(restMs);
         button(which, false);
+    }
+
+    // Waits until the process that owns the window under `corner` (screen
+    // coordinates) has handled every event the server sent it so far. A small
+    // window is shown over the corner and taken away again; the server then
+    // asks the window beneath to paint the corner, after everything it sent it
+    // before, and until that window's owner paints it the cover's colour
+    // stays (its windows have no background of their own). The corner must be
+    // a still part of that window, one nothing else repaints meanwhile.
+    bool waitUntilHandled(juce::Point<int> corner, int timeoutMs = 10000) const
+    {
+        constexpr int size = 6;
+        const juce::Rectangle<int> area(corner.x, corner.y, size, size);
+        const juce::Colour coverColour(0xFFFF00FFu);
+        const auto coverPixels = [&] {
+            const auto shot = grab(area);
+            int n = 0;
+            for (int y = 0; y < shot.getHeight(); ++y)
+                for (int x = 0; x < shot.getWidth(); ++x)
+                    n += shot.getPixelAt(x, y) == coverColour ? 1 : 0;
+            return n;
+        };
+
+        XSync(display, False);
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0xFF00FF;
+        const auto cover = XCreateWindow(display, DefaultRootWindow(display), corner.x, corner.y, size, size, 0,
+                                         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                         &attributes);
+        XMapRaised(display, cover);
+        XSync(display, False);
+        const bool covered = waitFor([&] { return coverPixels() == size * size; }, timeoutMs);
+        XDestroyWindow(display, cover);
+        XSync(display, False);
+        return covered && waitFor([&] { return coverPixels() == 0; }, timeoutMs);
+    }
+
+    // The top-level windows the server shows now that override the window
+    // manager (pop-up menus, call-out boxes, tooltips).
+    std::vector<Window> shownPopups() const
+    {
+        std::vector<Window> out;
+        const auto root = DefaultRootWindow(display);
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0)
+            return out;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable && a.override_redirect)
+                out.push_back(children[i]);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return out;
     }
 
     // The screen's pixels in `area` (screen coordinates), as the server has them.
@@ -209,16 +269,4 @@ private:
     bool extension = false;
 };
 
-// Polls `done` while the message loop runs, up to `timeoutMs`.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < until)
-    {
-        if (done())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    }
-    return done();
-}
 } // namespace vesk::test

@@ -224,11 +224,9 @@ protected:
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
         // The atoms first, before this process or the plug-in opens a
         // connection to the display.
-        if (!vesk::test::prepareTestDesktop())
-            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
         input = std::make_unique<RealInput>();
-        if (!input->ready())
-            GTEST_SKIP() << "the X server has no test extension";
+        ASSERT_TRUE(input->ready()) << "the X server has no test extension";
         init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 
         juce::OwnedArray<juce::PluginDescription> found;
@@ -275,9 +273,12 @@ public:
     {
         if (editor == nullptr)
             return;
+        const auto shown = screenBounds();
         editor->removeFromDesktop();
         editor.reset();
-        input->settle(100);
+        // Gone once the server shows nothing of it.
+        EXPECT_TRUE(vesk::test::waitFor([this, shown] { return countNear(input->grab(shown), kBackground, 2) == 0; }))
+            << "the closed window still shows";
     }
 
     // Asks the dump tool where the controls of the plug-in's present state
@@ -285,6 +286,7 @@ public:
     // pressed there too.
     void relayout(const juce::StringArray& opened = {})
     {
+        takenUp();
         const auto stateFile = home.getChildFile("layout.state");
         const auto state = componentState(*instance);
         ASSERT_TRUE(stateFile.replaceWithData(state.getData(), state.getSize()));
@@ -325,7 +327,7 @@ public:
     // listen hears one point of the sweep and a long one several sweeps.
     Heard listenLong()
     {
-        input->settle(150);
+        takenUp();
         return vesk::test::listen(*instance, kNote, kRate, kBlock, 12.0);
     }
 
@@ -343,10 +345,21 @@ public:
         }, 3000);
     }
 
-    // Lets the editor's timer take up what the step did, then listens.
+    // Waits until the plug-in has handled the input of the step so far: the
+    // editor's top left corner (its frame, which nothing animates) is covered
+    // and uncovered, and the plug-in paints it again only once it has read
+    // its events up to then. The paint is a timer's message, so what those
+    // events posted (a menu's answer, a deferred click) has run before it.
+    void takenUp()
+    {
+        EXPECT_TRUE(input->waitUntilHandled(editor->getScreenPosition() + juce::Point<int>(1, 1)))
+            << "the plug-in never took the input up";
+    }
+
+    // Listens once the plug-in has taken up what the step did.
     Heard listenNow()
     {
-        input->settle(150);
+        takenUp();
         return vesk::test::listen(*instance, kNote, kRate, kBlock);
     }
 
@@ -356,13 +369,21 @@ public:
         EXPECT_TRUE(savePng(input->grab(screenBounds()), file)) << file.getFullPathName();
     }
 
-    // Picks the `position`th entry (from 1) of the pop-up menu just opened,
-    // with the keys, as a user can.
-    void chooseMenuEntry(int position)
+    // Opens the pop-up menu of the control at `opener` with a click and picks
+    // its `position`th entry (from 1) with the keys, as a user can.
+    void chooseMenuEntry(juce::Point<int> opener, int position)
     {
         auto* x = input->x();
         const auto down = XKeysymToKeycode(x, XK_Down), enter = XKeysymToKeycode(x, XK_Return);
-        input->settle(200);
+        const auto before = input->shownPopups();
+        input->click(opener);
+        Window menu = 0;
+        ASSERT_TRUE(vesk::test::waitFor([&] {
+            for (auto w : input->shownPopups())
+                if (std::find(before.begin(), before.end(), w) == before.end())
+                    menu = w;
+            return menu != 0;
+        })) << "no menu opened";
         for (int i = 0; i < position; ++i)
         {
             XTestFakeKeyEvent(x, down, True, CurrentTime);
@@ -373,7 +394,10 @@ public:
         XTestFakeKeyEvent(x, enter, True, CurrentTime);
         XTestFakeKeyEvent(x, enter, False, CurrentTime);
         XFlush(x);
-        input->settle(200);
+        EXPECT_TRUE(vesk::test::waitFor([&] {
+            const auto now = input->shownPopups();
+            return std::find(now.begin(), now.end(), menu) == now.end();
+        })) << "the menu stayed open";
     }
 
     void pressKey(KeySym key)
@@ -495,15 +519,13 @@ const std::vector<SessionStep>& sessionSteps()
              const auto amount = s.at("fxAmount", 0.5f, 0.6f);
              s.input->drag(amount, amount + juce::Point<int>(0, -60), 12);
              const auto before = s.listenNow();
-             s.input->click(s.at("magnetFx"));
-             s.chooseMenuEntry(2); // "Wavefold", after "Clip"
+             s.chooseMenuEntry(s.at("magnetFx"), 2); // "Wavefold", after "Clip"
              s.lastHeard = s.listenNow();
              EXPECT_GT(vesk::test::spectrumDistance(before, s.lastHeard), kAudibleSpectrumMove) << "the FX type is heard";
          } },
         { "spawn-chorus", "", [](HostedSession& s) {
              const auto before = s.listenNow();
-             s.input->click(s.at("modulePlus"));
-             s.chooseMenuEntry(9); // after LFO, ENV, Step Seq, Source, Wave Follower, Action Formula, Recorder, Saturator
+             s.chooseMenuEntry(s.at("modulePlus"), 9); // after LFO, ENV, Step Seq, Source, Wave Follower, Action Formula, Recorder, Saturator
              s.relayout();
              EXPECT_TRUE(s.layout.entries["chorus0"].showing) << "the chorus knobs show";
              // Up on the chorus amount knob, so it is heard.
@@ -515,8 +537,7 @@ const std::vector<SessionStep>& sessionSteps()
         { "move-chorus", "", [](HostedSession& s) {
              // A place to move it to: behind a second module, a delay (its
              // mix starts at none, so it is not heard).
-             s.input->click(s.at("modulePlus"));
-             s.chooseMenuEntry(9); // the chorus shown, "Delay" follows "Saturator"
+             s.chooseMenuEntry(s.at("modulePlus"), 9); // the chorus shown, "Delay" follows "Saturator"
              ASSERT_NO_FATAL_FAILURE(s.relayout());
              ASSERT_TRUE(s.layout.entries["delayTime"].showing) << "the delay shows";
              const auto before = s.layout.entries["chorus0"].bounds;

@@ -57,11 +57,9 @@ protected:
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
         // The atoms exist on the server while this process keeps its
         // connection, so the standalone's windows find them too.
-        if (!vesk::test::prepareTestDesktop())
-            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
         input = std::make_unique<vesk::test::RealInput>();
-        if (!input->ready())
-            GTEST_SKIP() << "the X server has no test extension";
+        ASSERT_TRUE(input->ready()) << "the X server has no test extension";
         init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         shots = juce::File(VESK_ARTEFACTS_DIR).getChildFile("standalone");
         shots.createDirectory();
@@ -174,7 +172,7 @@ TEST_F(StandaloneSession, DrawCloseReopenDragIsHeardInTheSavedState)
 
     const auto magnet = onScreen(0.3f, 0.35f);
     input->click(magnet);
-    input->settle(200);
+    ASSERT_TRUE(input->waitUntilHandled(editorAt + juce::Point<int>(1, 1))) << "the standalone never took the click up";
     savePng(grabScreen(), shots.getChildFile("02-magnet.png"));
     ASSERT_TRUE(close()) << "the standalone did not end when its window was closed";
 
@@ -189,7 +187,7 @@ TEST_F(StandaloneSession, DrawCloseReopenDragIsHeardInTheSavedState)
 
     // Held still before the release, or the magnet is flung on.
     input->drag(magnet, onScreen(0.6f, 0.2f), 16, 1, 400);
-    input->settle(200);
+    ASSERT_TRUE(input->waitUntilHandled(editorAt + juce::Point<int>(1, 1))) << "the standalone never took the drag up";
     savePng(grabScreen(), shots.getChildFile("04-dragged.png"));
     ASSERT_TRUE(close());
     const auto second = renderSavedState("dragged");

@@ -1,4 +1,5 @@
 #include "support/EditorFixture.h"
+#include "support/DoomedStorage.h"
 
 #include "processor/VeskProcessor.h"
 
@@ -63,5 +64,11 @@ void EditorTest::setPlain(const juce::String& id, float value)
 {
     auto& p = param(id);
     p.setValueNotifyingHost(p.convertTo0to1(value));
+}
+
+size_t bytesTouchedAfterClosing(VeskProcessor& processor, const std::function<void(VeskEditor&)>& beforeClosing,
+                                const std::function<void()>& afterClosing)
+{
+    return bytesTouchedAfterDestroying<VeskEditor>(beforeClosing, afterClosing, processor);
 }
 } // namespace vesk::test

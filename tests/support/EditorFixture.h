@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace vesk::test
@@ -61,4 +63,12 @@ struct HostGestureCounter : juce::AudioProcessorListener
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ends; }
     int changes = 0, begins = 0, ends = 0;
 };
+
+// Builds an editor in storage the caller owns, lets `beforeClosing` leave
+// something pending on it (a posted message, a running timer), closes it,
+// fills its bytes, runs `afterClosing` (which runs the message loop past
+// what was pending) and counts the bytes changed since: anything that still
+// reached the closed editor shows as changed bytes.
+size_t bytesTouchedAfterClosing(VeskProcessor& processor, const std::function<void(VeskEditor&)>& beforeClosing,
+                                const std::function<void()>& afterClosing);
 } // namespace vesk::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestSupport.h"
+#include "support/Waiting.h"
 
 #include "widgets/ColourPicker.h"
 #include "widgets/InfoButton.h"

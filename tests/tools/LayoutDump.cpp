@@ -22,6 +22,8 @@
 #include "support/TestDesktop.h"
 
 #include <cstdio>
+#include "support/Waiting.h"
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -32,11 +34,6 @@ juce::String argument(const juce::StringArray& args, const char* name, const juc
 {
     const int at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
-}
-
-void pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
 struct Named
@@ -160,9 +157,13 @@ int main(int argc, char** argv)
         editor->setVisible(true);
     }
     // Past the delayed relayout, and one tick to take up a restored state.
-    pump(250);
+    if (!vesk::test::waitFor([&editor] { return editor->pendingRelayoutDelay() == 0; }))
+    {
+        std::fprintf(stderr, "the delayed relayout never ran\n");
+        return 1;
+    }
     editor->tickForTest();
-    pump(50);
+    vesk::test::drainMessages();
 
     for (int i = args.indexOf("--click"); i >= 0 && i + 1 < args.size(); i = args.indexOf("--click", false, i + 2))
     {
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
         }
         // What a click runs, run at once: the panel is open when this returns.
         button->onClick();
-        pump(50);
+        vesk::test::drainMessages();
     }
 
     juce::String text;

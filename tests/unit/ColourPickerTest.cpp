@@ -250,13 +250,17 @@ TEST_F(ColourPickerXvfbTest, PressInTheTopStripClosesTheBoxAndFreesEverything)
         EXPECT_TRUE(selector->dismisserAttached);
         EXPECT_TRUE(juce::Component::SafePointer<juce::Component>(selector) != nullptr);
 
+        juce::Component::SafePointer<juce::CallOutBox> box(selector->findParentComponentOfClass<juce::CallOutBox>());
+        ASSERT_NE(box, nullptr);
         pressSelectorAt(*selector, 30.0f);
-        pumpMessages(60);
-        ASSERT_EQ(window.getNumChildComponents(), 1) << "a press 30 px below the top leaves the box open";
+        // A dismissal is a message; once the messages so far are handled, a
+        // box that was dismissed has left its modal state.
+        ASSERT_TRUE(vesk::test::drainMessages());
+        ASSERT_TRUE(box != nullptr && box->isCurrentlyModal()) << "a press 30 px below the top leaves the box open";
+        ASSERT_EQ(window.getNumChildComponents(), 1);
 
         pressSelectorAt(*selector, 12.0f);
-        pumpMessages(60);
-        EXPECT_EQ(window.getNumChildComponents(), 0);
+        EXPECT_TRUE(vesk::test::waitFor([this] { return window.getNumChildComponents() == 0; })) << "the box stays";
         EXPECT_TRUE(watch.expired()) << "the box's content and the callbacks are gone";
     }
 }

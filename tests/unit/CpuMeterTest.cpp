@@ -26,8 +26,6 @@ protected:
         vesk::test::MouseDriver(meter).down({ 10.0f, 10.0f }, mods);
     }
 
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
-
     // Counts pixels of a colour in a band of rows.
     static int count(const juce::Image& image, juce::Colour colour, int fromRow, int toRow)
     {
@@ -183,8 +181,7 @@ using CpuMeterXvfbTest = CpuMeterTest;
 
 TEST_F(CpuMeterXvfbTest, AClickOpensTheMonitorOnceAndItsCloseButtonDeletesItAfterwards)
 {
-    if (!vesk::test::prepareTestDesktop())
-        GTEST_SKIP() << "needs a display server";
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
 
     click();
     auto* window = meter.getDetailWindow();
@@ -209,9 +206,9 @@ TEST_F(CpuMeterXvfbTest, AClickOpensTheMonitorOnceAndItsCloseButtonDeletesItAfte
 
     juce::Component::SafePointer<juce::Component> watch(window);
     window->getCloseButton()->triggerClick();
-    settle();
+    // The click and the deletion it asks for are both messages.
+    EXPECT_TRUE(vesk::test::waitFor([&watch] { return watch == nullptr; })) << "the closed window was never deleted";
     EXPECT_EQ(meter.getDetailWindow(), nullptr);
-    EXPECT_EQ(watch.getComponent(), nullptr);
 
     // Opened again: a fresh panel, peaks at 0, texts as at first; the switch
     // itself belongs to the meter and stays on.
@@ -229,13 +226,12 @@ TEST_F(CpuMeterXvfbTest, AClickOpensTheMonitorOnceAndItsCloseButtonDeletesItAfte
 
 TEST_F(CpuMeterXvfbTest, CopyReportPutsTheReportOnTheClipboard)
 {
-    if (!vesk::test::prepareTestDesktop())
-        GTEST_SKIP() << "needs a display server";
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
     CpuMeter::DetailPanel panel(core);
     panel.peaks.total = 33.0f;
     juce::SystemClipboard::copyTextToClipboard("something else");
     panel.copyButton.triggerClick();
-    settle();
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), core.buildCpuReport(panel.peaks));
     EXPECT_TRUE(juce::SystemClipboard::getTextFromClipboard().contains("Peak: 33.0%"));
     EXPECT_EQ(panel.copyButton.getButtonText(), "Copied!");

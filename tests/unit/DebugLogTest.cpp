@@ -1,6 +1,7 @@
 #include "modulation/DebugLog.h"
 
 #include "support/TestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +165,7 @@ TEST_F(DebugLogTest, TimerFlushesWithoutBeingAsked)
 {
     auto log = std::make_unique<DebugLog>(file, true);
     log->log("timed", "line");
-    for (int i = 0; i < 50 && fileLines().size() < 2; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(vesk::test::waitFor([this] { return fileLines().size() >= 2; })) << "the log's timer never flushed";
     EXPECT_EQ(fileLines(), juce::StringArray(headerLine, "[timed] line"));
 }
 

@@ -205,29 +205,24 @@ TEST_F(EditorColoursTest, TheDelayBoxTakesTheGroupColourOnlyAfterTheNextMessageT
     // The knob's hook wrote the box's previous colours.
     EXPECT_TRUE(schemeText().contains("D:delayTime=" + juce::String(static_cast<int>(boxBefore.getARGB()))));
 
-    pumpMessages();
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_EQ(editor->delayTimeDisplay.captionColour, kPicked);
     EXPECT_EQ(editor->delayTimeDisplay.textColour, kPicked);
 }
 
 TEST_F(EditorColoursTest, TheDelayBoxMessageArrivingAfterTheWindowClosedTouchesNothing)
 {
-    // The editor lives in storage the test owns, so a message that still
-    // reached it after it closed would show as changed bytes.
-    static_assert(alignof(VeskEditor) <= alignof(std::max_align_t), "storage alignment");
     editor.reset();
-    std::vector<unsigned char> storage(sizeof(VeskEditor));
-    auto* doomed = new (storage.data()) VeskEditor(proc());
-    ASSERT_TRUE(doomed->delayKnobs[0].onGroupColour);
-    doomed->delayKnobs[0].onGroupColour(kPicked);
-    doomed->~VeskEditor();
-    std::memset(storage.data(), 0x5A, storage.size());
-
-    pumpMessages();
-
-    size_t touched = 0;
-    for (auto b : storage)
-        touched += b != 0x5A ? 1 : 0;
+    bool hooked = false;
+    const auto touched = vesk::test::bytesTouchedAfterClosing(
+        proc(),
+        [&hooked](VeskEditor& doomed) {
+            hooked = static_cast<bool>(doomed.delayKnobs[0].onGroupColour);
+            if (hooked)
+                doomed.delayKnobs[0].onGroupColour(kPicked);
+        },
+        [] { EXPECT_TRUE(vesk::test::drainMessages()); });
+    EXPECT_TRUE(hooked);
     EXPECT_EQ(touched, 0u);
 }
 

@@ -326,7 +326,7 @@ TEST_F(EditorControlsTest, TheRecorderButtonsRunTheRecorderCommandsAndSettingsSe
     auto* retrig = proc().parameters.getParameter("looperNoteRetrig");
     const float before = retrig->getValue();
     e.loopStrip.retrigButton.triggerClick();
-    pumpMessages(30);
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_NE(retrig->getValue(), before);
 }
 

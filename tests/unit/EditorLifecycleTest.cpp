@@ -1,4 +1,4 @@
-#include "support/InterfaceFixture.h"
+#include "support/EditorFixture.h"
 
 #include "editor/VeskEditor.h"
 #include "modulation/ModRouter.h"
@@ -129,12 +129,12 @@ TEST_F(EditorLifecycleTest, TwentyOpenCloseCyclesLeaveNothingBehind)
     {
         auto editor = open();
         router().enterAssignMode(12);
-        pumpMessages(5);
+        ASSERT_TRUE(vesk::test::drainMessages());
         editor.reset();
         EXPECT_FALSE(proc().editorOpen.load());
         EXPECT_EQ(router().assignSource.load(), -1);
     }
-    pumpMessages(150);
+    EXPECT_TRUE(vesk::test::waitFor([desktopWindows] { return juce::Desktop::getInstance().getNumComponents() == desktopWindows; }));
     EXPECT_EQ(gInfoPanel, nullptr);
     EXPECT_EQ(gInfoButton, nullptr);
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows);
@@ -142,14 +142,10 @@ TEST_F(EditorLifecycleTest, TwentyOpenCloseCyclesLeaveNothingBehind)
 
 TEST_F(EditorLifecycleTest, AnEditorDeletedBeforeItsDelayedRelayoutIsNotReached)
 {
-    for (int i = 0; i < 3; ++i)
-    {
-        auto editor = open();
-        pumpMessages(10);
-        editor.reset();
-    }
-    pumpMessages(300);
-    SUCCEED();
+    const auto touched = vesk::test::bytesTouchedAfterClosing(
+        proc(), [](VeskEditor& doomed) { ASSERT_TRUE(doomed.pendingRelayoutDelay() > 0); },
+        [] { EXPECT_TRUE(vesk::test::waitForTimerInterval(101)); });
+    EXPECT_EQ(touched, 0u) << "the delayed relayout reached the closed editor";
 }
 
 TEST_F(EditorLifecycleTest, ItLaysItselfOutAgainAHundredMillisecondsLater)
@@ -162,9 +158,9 @@ TEST_F(EditorLifecycleTest, ItLaysItselfOutAgainAHundredMillisecondsLater)
     editor->spawnOrder.count = 1;
     chorus.setVisible(true);
     ASSERT_TRUE(chorus.getBounds().isEmpty());
-    pumpMessages(40);
-    EXPECT_TRUE(chorus.getBounds().isEmpty()) << "too early";
-    pumpMessages(250);
+    EXPECT_EQ(editor->pendingRelayoutDelay(), 100);
+    ASSERT_TRUE(vesk::test::waitFor([&editor] { return editor->pendingRelayoutDelay() == 0; }))
+        << "the delayed relayout never ran";
     EXPECT_FALSE(chorus.getBounds().isEmpty());
 }
 

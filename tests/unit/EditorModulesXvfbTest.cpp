@@ -17,13 +17,14 @@ namespace
 class EditorModulesXvfbTest : public InterfaceTest
 {
 protected:
-    std::unique_ptr<VeskEditor> openOnDesktop()
+    // Shown once the server maps its window.
+    std::unique_ptr<VeskEditor> openOnDesktop(vesk::test::RealInput& input)
     {
         auto e = std::make_unique<VeskEditor>(proc());
         e->setSize(800, 700);
         e->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         e->setVisible(true);
-        pumpMessages(200);
+        EXPECT_TRUE(vesk::test::waitFor([&] { return input.isViewable(*e); })) << "the editor's window never showed";
         return e;
     }
 };
@@ -31,9 +32,13 @@ protected:
 
 TEST_F(EditorModulesXvfbTest, DraggingAModuleInMoveModeMovesItThere)
 {
-    if (!vesk::test::prepareTestDesktop())
-        GTEST_SKIP() << "no X display";
-    auto e = openOnDesktop();
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
+    // The real pointer, pressed and moved through the X server: the
+    // framework's drag checks the server's button state while it runs, so
+    // events handed to the window alone can lose the drag on a slow machine.
+    vesk::test::RealInput input;
+    ASSERT_TRUE(input.ready()) << "the X server has no test extension";
+    auto e = openOnDesktop(input);
     ASSERT_TRUE(e->isShowing());
     e->spawnChorus();
     e->spawnDelay();
@@ -45,12 +50,6 @@ TEST_F(EditorModulesXvfbTest, DraggingAModuleInMoveModeMovesItThere)
     const auto& row = e->dropZone.rows[0];
     const auto to = e->getLocalPoint(&e->dropZone, juce::Point<int>(row.xs.back() - 1, row.y + row.height / 2));
 
-    // The real pointer, pressed and moved through the X server: the
-    // framework's drag checks the server's button state while it runs, so
-    // events handed to the window alone can lose the drag on a slow machine.
-    vesk::test::RealInput input;
-    if (!input.ready())
-        GTEST_SKIP() << "no X test extension";
     input.drag(e->localPointToGlobal(from), e->localPointToGlobal(to), 10, 1, 100);
     EXPECT_TRUE(vesk::test::waitFor([&e] { return !e->spawnSystem.isMoveMode(); }, 5000));
 
@@ -65,8 +64,7 @@ TEST_F(EditorModulesXvfbTest, DraggingAModuleInMoveModeMovesItThere)
 
 TEST_F(EditorModulesXvfbTest, TheOscilloscopeWindowComesBackAfterItsCloseButtonRemovedIt)
 {
-    if (!vesk::test::prepareTestDesktop())
-        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
     auto e = std::make_unique<VeskEditor>(proc());
     e->setSize(800, 700);
     e->spawnOscilloscope();

@@ -275,13 +275,15 @@ TEST_F(EditorSyncResyncTest, DelayRecolourArrivesThroughTheMessageLoopAndNotAfte
 {
     editor->postDelayDisplayRecolour(juce::Colour(0xFF123456));
     EXPECT_NE(editor->delayTimeDisplay.captionColour, juce::Colour(0xFF123456));
-    pumpMessages();
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_EQ(editor->delayTimeDisplay.captionColour, juce::Colour(0xFF123456));
     EXPECT_EQ(editor->delayTimeDisplay.textColour, juce::Colour(0xFF123456));
 
-    editor->postDelayDisplayRecolour(juce::Colour(0xFF654321));
     editor.reset();
-    pumpMessages(); // must not touch the destroyed editor
+    const auto touched = vesk::test::bytesTouchedAfterClosing(
+        proc(), [](VeskEditor& doomed) { doomed.postDelayDisplayRecolour(juce::Colour(0xFF654321)); },
+        [] { EXPECT_TRUE(vesk::test::drainMessages()); });
+    EXPECT_EQ(touched, 0u) << "the recolour reached the closed editor";
 }
 
 TEST_F(EditorSyncResyncTest, ClearingTheModulationDisplayTouchesOnlyVisibleKnobsAndCountsThem)

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+// Last: the X headers define short macros the other headers do not expect.
+#include "hosted/RealInput.h"
+
 using vesk::test::InterfaceTest;
 
 namespace
@@ -20,31 +23,33 @@ class EditorSyncXvfbTest : public InterfaceTest
 
 TEST_F(EditorSyncXvfbTest, AHostRestoreReachesTheShowingEditorThroughItsOwnTimer)
 {
-    if (!vesk::test::prepareTestDesktop())
-        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
 
     vesk::test::setParam(proc(), "chorusAmt", 0.7f);
     proc().setModuleOrder("C,L", "-1,2");
     const auto blob = vesk::test::saveBlob(proc());
     vesk::test::setParam(proc(), "chorusAmt", 0.0f);
 
+    vesk::test::RealInput input;
     auto editor = std::make_unique<VeskEditor>(proc());
     editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible(true);
-    pumpMessages(300);
+    ASSERT_TRUE(vesk::test::waitFor([&] { return input.isViewable(*editor); })) << "the editor's window never showed";
     ASSERT_TRUE(editor->isShowing());
+    // The constructor's own restore flag, taken up by the first tick.
+    ASSERT_TRUE(vesk::test::waitFor([this] { return !proc().stateRestored.load(); })) << "the editor's timer never ran";
 
     vesk::test::loadBlob(proc(), blob);
-    pumpMessages(200); // several 30 Hz ticks
-    EXPECT_FALSE(proc().stateRestored.load());
+    ASSERT_TRUE(vesk::test::waitFor([this] { return !proc().stateRestored.load(); }))
+        << "the editor's timer did not take the restore up";
     EXPECT_NE(editor->chorusShown, 0);
     EXPECT_EQ(editor->spawnedLfoCount, 1);
     EXPECT_FLOAT_EQ(vesk::test::rawParam(proc(), "chorusAmt"), 0.7f);
     EXPECT_NEAR(editor->chorusKnobs[0].getValue(), proc().parameters.getParameter("chorusAmt")->getValue(), 1e-6);
 
     editor->setVisible(false);
-    pumpMessages(50);
     vesk::test::loadBlob(proc(), blob);
-    pumpMessages(200);
+    // Past the next ticks of the 30 Hz timer.
+    ASSERT_TRUE(vesk::test::waitForTimerInterval(100));
     EXPECT_TRUE(proc().stateRestored.load()) << "a hidden window leaves the restore waiting";
 }

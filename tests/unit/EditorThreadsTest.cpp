@@ -156,15 +156,15 @@ TEST_F(EditorThreadsTest, FiftyOpenCloseCyclesLeakNothing)
     // The first editor fills the framework's caches (fonts, images, the look
     // and feel's singletons); those stay reachable and are no leak.
     open(onDesktop).reset();
-    pumpMessages(150);
+    ASSERT_TRUE(vesk::test::drainMessages());
     ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0) << "leaked before the cycles";
     for (int i = 0; i < 50; ++i)
     {
         auto editor = open(onDesktop);
         editor->tickForTest();
-        pumpMessages(2);
+        ASSERT_TRUE(vesk::test::drainMessages());
     }
-    pumpMessages(150);
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the report above shows what leaked";
 #else
     GTEST_SKIP() << "needs the AddressSanitizer build";

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+// Last: the X headers define short macros the other headers do not expect.
+#include "hosted/RealInput.h"
+
 using vesk::test::InterfaceTest;
 
 namespace
@@ -28,13 +31,13 @@ juce::File screenshotFolder()
 
 TEST_F(EditorWindowXvfbTest, TheEditorOnARealWindowShowsTheGridOverTheBackground)
 {
-    if (!vesk::test::prepareTestDesktop())
-        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
 
+    vesk::test::RealInput input;
     auto editor = std::make_unique<VeskEditor>(proc());
     editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible(true);
-    pumpMessages(300);
+    ASSERT_TRUE(vesk::test::waitFor([&] { return input.isViewable(*editor); })) << "the editor's window never showed";
     ASSERT_TRUE(editor->isShowing());
 
     // Showing, the tick takes up the restored state the constructor flagged.

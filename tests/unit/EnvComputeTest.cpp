@@ -230,13 +230,37 @@ TEST(EnvCompute, DisplayVoicePublishesNothing)
 TEST(EnvCompute, CallsNeverWritePastTheRow)
 {
     VoiceEnvelopes v(44100.0, nullptr);
+    // Every row the node writes, followed by a guard it must leave alone.
+    constexpr int guard = 1024;
+    constexpr float untouched = -9.0f;
+    std::vector<std::vector<float>> rows;
+    std::vector<float**> pointers { &v.node.env1Level, &v.node.env2Level, &v.node.env1Out, &v.node.env2Out };
+    for (int k = 0; k < 6; ++k)
+    {
+        pointers.push_back(&v.node.extraLevel[k]);
+        pointers.push_back(&v.node.extraOut[k]);
+    }
+    for (auto* p : pointers)
+    {
+        rows.emplace_back(rowSize + guard, untouched);
+        *p = rows.back().data();
+    }
+    const auto guardsUntouched = [&] {
+        for (const auto& row : rows)
+            for (int i = rowSize; i < rowSize + guard; ++i)
+                if (row[(size_t) i] != untouched)
+                    return ::testing::AssertionFailure() << "position " << i << " was written";
+        return ::testing::AssertionSuccess();
+    };
+
     v.node.noteOn(1.0f);
     v.node.sampleOffset = 2000;
     v.node.process(nullptr, 512); // only 48 positions are left
-    EXPECT_NE(v.env1Level[2047], -7.0f);
+    EXPECT_NE(rows[0][rowSize - 1], untouched) << "the positions that are left are written";
+    EXPECT_TRUE(guardsUntouched());
     v.node.sampleOffset = 5000;
     v.node.process(nullptr, 512);
-    SUCCEED();
+    EXPECT_TRUE(guardsUntouched());
 }
 
 namespace

@@ -1,3 +1,4 @@
+#include "support/DoomedStorage.h"
 #include "support/InterfaceFixture.h"
 
 #include "modulation/ModRouter.h"
@@ -246,15 +247,22 @@ TEST_F(KnobControllerTest, RightClickIntoTheCaptionOpensAPicker)
 TEST_F(KnobControllerTest, PickerCallbackAfterTheKnobIsGoneDoesNothing)
 {
     PickerCapture capture;
-    auto doomed = std::make_unique<KnobController>("Doomed");
-    doomed->setSize(80, 94);
-    MouseDriver(*doomed).rightClick({ 40.0f, 88.0f });
-    auto* selector = capture.last<DismissableColourSelector>();
-    ASSERT_NE(selector, nullptr);
-    doomed.reset();
-    selector->setCurrentColour(juce::Colour(0xFF336699), juce::sendNotification);
-    selector->dispatchPendingMessages(); // must not touch the deleted knob
-    SUCCEED();
+    DismissableColourSelector* selector = nullptr;
+    const auto touched = vesk::test::bytesTouchedAfterDestroying<KnobController>(
+        [&](KnobController& doomed) {
+            doomed.setSize(80, 94);
+            MouseDriver(doomed).rightClick({ 40.0f, 88.0f });
+            selector = capture.last<DismissableColourSelector>();
+        },
+        [&] {
+            if (selector == nullptr)
+                return;
+            selector->setCurrentColour(juce::Colour(0xFF336699), juce::sendNotification);
+            selector->dispatchPendingMessages();
+        },
+        "Doomed");
+    ASSERT_NE(selector, nullptr) << "no picker opened";
+    EXPECT_EQ(touched, 0u) << "the picker's answer reached the deleted knob";
 }
 
 TEST_F(KnobControllerTest, InfoModePressShowsHelpInsteadOfActing)

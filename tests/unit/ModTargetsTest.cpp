@@ -128,8 +128,6 @@ TEST(ModTargets, MacroBindingNamesFollowTheTable)
 TEST(ModTargets, EveryIdExistsInTheParameterLayout)
 {
     LayoutTree layout;
-    if (layout.size() < 778)
-        GTEST_SKIP() << "parameter layout not complete yet";
     for (int t = 0; t < numTargets; ++t)
         EXPECT_NE(layout.tree.getParameter(table()[t].id), nullptr) << table()[t].id;
 }
@@ -138,8 +136,6 @@ TEST(ModTargets, EveryIdExistsInTheParameterLayout)
 TEST(ModTargets, LayoutListsMagnetMembersInLayoutOrder)
 {
     LayoutTree layout;
-    if (layout.size() < 778)
-        GTEST_SKIP() << "parameter layout not complete yet";
     const auto& params = layout.processor.getParameters();
     int first = -1;
     for (int i = 0; i < params.size() && first < 0; ++i)

@@ -130,8 +130,7 @@ using OscilloscopeXvfbTest = OscilloscopeTest;
 
 TEST_F(OscilloscopeXvfbTest, TheWindowIsBuiltHiddenAndItsCloseButtonHidesItAndReports)
 {
-    if (!vesk::test::prepareTestDesktop())
-        GTEST_SKIP() << "needs a display server";
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "no X display: run the window tests under xvfb-run";
     OscilloscopeWindow window(*processor);
     EXPECT_EQ(window.getName(), "Oscilloscope");
     EXPECT_FALSE(window.isVisible());
@@ -153,7 +152,7 @@ TEST_F(OscilloscopeXvfbTest, TheWindowIsBuiltHiddenAndItsCloseButtonHidesItAndRe
     window.onClose = [&] { ++closes; };
     window.setVisible(true);
     window.getCloseButton()->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(closes, 1);
 }

@@ -21,8 +21,6 @@ struct RegistryTest : ::testing::Test
 
     void SetUp() override
     {
-        if (processor.getParameters().size() < 778)
-            GTEST_SKIP() << "parameter layout not complete yet";
         registry->prepare(tree, 48000.0, router.get());
     }
 

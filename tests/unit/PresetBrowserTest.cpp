@@ -7,6 +7,7 @@
 #include "support/RenderSupport.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
+#include "support/Waiting.h"
 
 using namespace vesk::test;
 
@@ -431,7 +432,7 @@ TEST_F(PresetBrowserTest, SavedShowsForOneSecond)
     // Closed within the moment: nothing pending touches the gone button.
     save("Gone");
     browser.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1100);
+    EXPECT_TRUE(vesk::test::waitForTimerInterval(1001)) << "past the moment the status would have ended";
 }
 
 TEST_F(PresetBrowserTest, DeeplyNestedFilesAreRefusedNotParsed)

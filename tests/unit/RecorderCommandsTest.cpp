@@ -240,15 +240,15 @@ TEST_F(RecorderCommandsTest, ClickingTheArrowButtonsRunsTheirCommands)
 {
     strip->forwardButton.setToggleState(false, juce::dontSendNotification);
     strip->backwardButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_TRUE(strip->backwardButton.getToggleState());
     EXPECT_EQ(p().looperMagnetDir[3].load(), -1);
 
     strip->retrigButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_FLOAT_EQ(rawParam(p(), "looperNoteRetrig"), 1.0f);
     strip->retrigButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(vesk::test::drainMessages());
     EXPECT_FLOAT_EQ(rawParam(p(), "looperNoteRetrig"), 0.0f);
 }
 
@@ -335,7 +335,7 @@ TEST_F(RecorderCommandsTest, LoopLengthMenuTicksTheCurrentLengthAndAppliesTheCho
     vesk::test::MenuCapture menus;
     p().looperBars.store(8);
     strip->lengthButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(vesk::test::drainMessages());
     ASSERT_EQ(menus.shown.size(), 1u);
     EXPECT_EQ(menus.shown[0].options.getTargetComponent(), &strip->lengthButton);
 
@@ -355,13 +355,13 @@ TEST_F(RecorderCommandsTest, LoopLengthMenuTicksTheCurrentLengthAndAppliesTheCho
 
     // Dismissed: nothing changes.
     strip->lengthButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(vesk::test::drainMessages());
     ASSERT_TRUE(menus.choose(0));
     EXPECT_FLOAT_EQ(rawParam(p(), "looperBarLength"), 16.0f);
 
     // The strip went away before the menu answered: ignored.
     strip->lengthButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(vesk::test::drainMessages());
     commands.reset();
     strip.reset();
     ASSERT_TRUE(menus.choose(7));

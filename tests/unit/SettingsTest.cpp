@@ -8,6 +8,7 @@
 #include "style/UiColours.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
+#include "support/Waiting.h"
 
 using namespace vesk::test;
 
@@ -353,5 +354,5 @@ TEST_F(SettingsTest, StatusTextsLastTheirMomentAndOnlyWhileThePanelLives)
     // Closed within the moment: nothing pending touches it.
     launch().loadInitButton.onClick();
     launch();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(900);
+    EXPECT_TRUE(vesk::test::waitForTimerInterval(801)) << "past the moment the status would have ended";
 }
