@@ -85,9 +85,13 @@ TEST_F(HostedVst3, RendersSilenceWithoutNotes)
     juce::MidiBuffer midi;
     for (int block = 0; block < 8; ++block)
     {
-        buffer.clear();
+        // What the host's buffer held before: an instrument writes its whole
+        // output, so nothing of it may come through.
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 0.5f, buffer.getNumSamples());
         instance->processBlock(buffer, midi);
-        EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f) << "block " << block;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            EXPECT_EQ(buffer.getMagnitude(ch, 0, 512), 0.0f) << "block " << block << ", channel " << ch;
     }
     instance->releaseResources();
 }

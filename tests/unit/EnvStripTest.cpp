@@ -44,22 +44,34 @@ struct EnvGraphTest : ControlTest
 
 TEST_F(EnvGraphTest, SegmentsShareTheWidthWithAFixedSustainSegment)
 {
+    // The drawing area is 292 px wide from x = 4; the sustain segment always
+    // counts as 0.3 s of the whole.
     struct Case
     {
         float a, d, r;
+        float sustainX, sustainWidth, attackDotX;
     };
-    for (const auto c : { Case { 0.01f, 0.1f, 0.3f }, Case { 0.001f, 0.001f, 0.001f }, Case { 2.0f, 1.0f, 4.0f } })
+    const Case cases[] = {
+        // The start values: 0.71 s in all, the sustain 0.3 / 0.71 of the width.
+        { 0.01f, 0.1f, 0.3f, 49.2394f, 123.3803f, 6.0563f },
+        // Everything short: the sustain takes 0.3 / 0.303 of it.
+        { 0.001f, 0.001f, 0.001f, 5.9274f, 289.1089f, 4.4818f },
+        // 7.3 s in all: 3 s before the sustain is 120 px, the sustain 12 px.
+        { 2.0f, 1.0f, 4.0f, 124.0f, 12.0f, 44.0f },
+    };
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.a);
         graph->attack = c.a;
         graph->decay = c.d;
         graph->release = c.r;
         paint();
-        const float total = c.a + c.d + 0.3f + c.r;
-        EXPECT_NEAR(graph->sustainArea.getWidth(), 0.3f / total * 292.0f, 1e-3f);
-        EXPECT_NEAR(graph->sustainArea.getX(), 4.0f + (c.a + c.d) / total * 292.0f, 1e-3f);
+        EXPECT_NEAR(graph->sustainArea.getWidth(), c.sustainWidth, 1e-3f);
+        EXPECT_NEAR(graph->sustainArea.getX(), c.sustainX, 1e-3f);
         EXPECT_FLOAT_EQ(graph->sustainArea.getY(), 4.0f);
         EXPECT_FLOAT_EQ(graph->sustainArea.getHeight(), 92.0f);
-        EXPECT_NEAR(graph->dotPositions[0].x, 4.0f + c.a / total * 146.0f, 1e-3f);
+        // The attack dot sits half-way along the attack segment.
+        EXPECT_NEAR(graph->dotPositions[0].x, c.attackDotX, 1e-3f);
     }
 }
 

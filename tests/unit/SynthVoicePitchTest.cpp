@@ -159,16 +159,16 @@ TEST_F(SynthVoicePitchTest, GlideFollowsItsCoefficientPerSampleAtEveryRate)
         EXPECT_FLOAT_EQ(v->currentHz, 440.0f) << "the first note glides from 440 Hz";
         EXPECT_FLOAT_EQ(v->targetHz, 880.0f);
 
-        const double c = 1.0 - std::exp(-1.0 / 44200.0);
-        double expected = 440.0;
-        for (int block = 0; block < 3; ++block)
+        // A glide time of 0.5 is a time constant of 0.5 x 88000 + 200 =
+        // 44200 samples at every rate: after n samples the frequency is
+        // 880 - 440 e^(-n / 44200).
+        const double afterSamples[] = { 442.9763, 445.9325, 448.8687 }; // n = 300, 600, 900
+        for (double expected : afterSamples)
         {
             renderVoices(300);
-            for (int i = 0; i < 300; ++i)
-                expected += (880.0 - expected) * c;
             EXPECT_NEAR(v->currentHz, expected, 0.01);
         }
-        EXPECT_FLOAT_EQ(SynthVoice::glideCoefficient(0.5f), (float) c);
+        EXPECT_FLOAT_EQ(SynthVoice::glideCoefficient(0.5f), (float) (1.0 - std::exp(-1.0 / 44200.0)));
 
         v->glideOn = false;
         renderVoices(16);
