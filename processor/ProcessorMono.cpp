@@ -50,6 +50,9 @@ void VeskProcessor::processMono(juce::MidiBuffer& midi, int)
     const bool retrigger = switchOn(monoSwitchRaw[2]);
     ModulatedParam* glideRecord = paramRegistry.findByName("glideTime");
     const float glide = glideRecord != nullptr ? glideRecord->getBlockValue() : 0.0f;
+    // The note-ons mono mode lets through restart the voice that played the
+    // held notes, so it is the one voice that sounds and glides.
+    synth.setMonoMode(mono);
 
     if (!mono)
     {
