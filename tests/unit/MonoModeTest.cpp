@@ -227,3 +227,38 @@ TEST_F(ProcessorTest, MonoLegatoWithinOneBlockGlidesAsAcrossBlocks)
         EXPECT_NEAR(tracks[0].back(), hz(c.lastNote), 0.02 * hz(c.lastNote));
     }
 }
+
+// A phrase ends when its last key goes up, whichever key that is: the voice
+// lets go and rings out, also when the key it was started by went up first.
+TEST_F(ProcessorTest, MonoPhraseEndsWithItsLastKeyInAnyOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool retrigger;
+        std::vector<int> pressed, released;
+    };
+    const Case cases[] = {
+        { "legato, top key up first", false, { 60, 64 }, { 64, 60 } },
+        { "legato, first key up first", false, { 60, 64 }, { 60, 64 } },
+        { "legato, three keys", false, { 60, 64, 67 }, { 60, 67, 64 } },
+        { "retrigger, first key up first", true, { 60, 64 }, { 60, 64 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        processor = makeProcessor();
+        makeMono(*processor, c.retrigger);
+        for (int note : c.pressed)
+            renderProcessor(*processor, 2048, 512, { { 0, note, true } });
+        for (size_t k = 0; k + 1 < c.released.size(); ++k)
+            renderProcessor(*processor, 2048, 512, { { 0, c.released[k], false } });
+        EXPECT_EQ(soundingVoices(*processor).size(), 1u);
+
+        renderProcessor(*processor, 512, 512, { { 0, c.released.back(), false } });
+        EXPECT_TRUE(heldVoices(*processor).empty()) << "the last key lets the voice go";
+        renderProcessor(*processor, 48000, 512, {});
+        EXPECT_TRUE(soundingVoices(*processor).empty()) << "and its release ends";
+        EXPECT_EQ(processor->monoHeldCount, 0);
+    }
+}
