@@ -123,15 +123,56 @@ int Synth::buildLayerList(LayerKey* list) const noexcept
     return count;
 }
 
+void Synth::setMonoMode(bool on) noexcept
+{
+    monoMode = on;
+    if (!on)
+        monoVoiceCount = 0;
+}
+
+SynthVoice* Synth::takePreviousMonoVoice(const LayerKey& key, int index) noexcept
+{
+    for (int k = 0; k < previousMonoVoiceCount; ++k)
+    {
+        auto*& v = previousMonoVoices[k];
+        if (v != nullptr && v->layerIndex == index
+            && key == LayerKey { v->panKey, v->splitKey, v->oct2Key, v->subKey })
+        {
+            auto* taken = v;
+            v = nullptr;
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
+void Synth::rememberMonoVoice(SynthVoice* voice) noexcept
+{
+    // A voice the free search took is no longer the previous note's to give.
+    for (int k = 0; k < previousMonoVoiceCount; ++k)
+        if (previousMonoVoices[k] == voice)
+            previousMonoVoices[k] = nullptr;
+    for (int k = 0; k < monoVoiceCount; ++k)
+        if (monoVoices[k] == voice)
+            return;
+    if (monoVoiceCount < kMaxLayers)
+        monoVoices[monoVoiceCount++] = voice;
+}
+
 void Synth::startVoiceWithin(juce::SynthesiserSound* sound, int midiChannel, int midiNoteNumber, float velocity,
                              int limit)
 {
-    // Note -1: the framework's preference for stealing a voice that already
-    // plays the note never applies; a voice at or above the limit drops it.
-    auto* found = findFreeVoice(sound, midiChannel, -1, isNoteStealingEnabled());
-    auto* voice = dynamic_cast<SynthVoice*>(found);
-    if (voice == nullptr || voice->voiceIndex >= limit)
-        return;
+    SynthVoice* voice = monoMode ? takePreviousMonoVoice(layerKey, layerIndex) : nullptr;
+    if (voice != nullptr && voice->voiceIndex >= limit)
+        voice = nullptr;
+    if (voice == nullptr)
+    {
+        // Note -1: the framework's preference for stealing a voice that already
+        // plays the note never applies; a voice at or above the limit drops it.
+        voice = dynamic_cast<SynthVoice*>(findFreeVoice(sound, midiChannel, -1, isNoteStealingEnabled()));
+        if (voice == nullptr || voice->voiceIndex >= limit)
+            return;
+    }
 
     if (DebugLog::wants("note"))
     {
@@ -141,6 +182,8 @@ void Synth::startVoiceWithin(juce::SynthesiserSound* sound, int midiChannel, int
         DebugLog::getInstance().log("note", text);
     }
     startVoice(voice, sound, midiChannel, midiNoteNumber, velocity);
+    if (monoMode)
+        rememberMonoVoice(voice);
 }
 
 void Synth::noteOn(int midiChannel, int midiNoteNumber, float velocity)
@@ -163,6 +206,17 @@ void Synth::noteOn(int midiChannel, int midiNoteNumber, float velocity)
                 level = std::max(level, voice->currentAmplitudeLevel());
             stopVoice(v, 0.0f, true);
         }
+    }
+    if (monoMode)
+    {
+        // The previous mono note's voices are restarted below: the new note
+        // starts from their level as well, and they are handed out by role.
+        for (int k = 0; k < monoVoiceCount; ++k)
+            if (monoVoices[k]->isVoiceActive())
+                level = std::max(level, monoVoices[k]->currentAmplitudeLevel());
+        std::copy(monoVoices, monoVoices + monoVoiceCount, previousMonoVoices);
+        previousMonoVoiceCount = monoVoiceCount;
+        monoVoiceCount = 0;
     }
     startLevel = level;
 
@@ -347,7 +401,12 @@ void Synth::startLayerVoice(SynthVoice* primary, int note, float level, int pan,
     auto* sound = sounds.getObjectPointerUnchecked(0);
     const int channel = channelOf(*primary);
     if (auto* voice = findFreeVoice(sound, channel, note, true))
+    {
         startVoice(voice, sound, channel, note, 1.0f);
+        if (monoMode)
+            if (auto* layer = dynamic_cast<SynthVoice*>(voice))
+                rememberMonoVoice(layer);
+    }
 }
 
 void Synth::stopVoicesBeyondLimit() noexcept

@@ -73,6 +73,14 @@ public:
     void handlePendingRequests();
     bool hasPendingRequests() const noexcept { return pendingRequests.load(std::memory_order_acquire) != 0; }
 
+    // Mono mode, audio thread: while it is on, a note-on restarts the voices
+    // that played the note before it (matched by layer role) instead of taking
+    // free ones, so a retriggered note or a new phrase starts from the pitch
+    // and level of the note before and never sounds beside its release.
+    // Switching it off forgets those voices.
+    void setMonoMode(bool on) noexcept;
+    int getMonoVoiceCount() const noexcept { return monoVoiceCount; }
+
     // Layer list of a note-on under the current layer amounts (main first).
     int buildLayerList(LayerKey* list) const noexcept;
     int getVoiceLimit() const noexcept;
@@ -124,8 +132,18 @@ private:
 
     void startVoiceWithin(juce::SynthesiserSound* sound, int midiChannel, int midiNoteNumber, float velocity,
                           int limit);
+    SynthVoice* takePreviousMonoVoice(const LayerKey& key, int index) noexcept;
+    void rememberMonoVoice(SynthVoice* voice) noexcept;
 
     std::atomic<uint32_t> pendingRequests { 0 };
+
+    // The voices of the latest mono note (and of layers added to it), and
+    // while a mono note-on starts, those of the note before it.
+    bool monoMode = false;
+    SynthVoice* monoVoices[kMaxLayers] = {};
+    int monoVoiceCount = 0;
+    SynthVoice* previousMonoVoices[kMaxLayers] = {};
+    int previousMonoVoiceCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Synth)
 };

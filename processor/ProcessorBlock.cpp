@@ -365,6 +365,8 @@ void VeskProcessor::processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // 12. Mono mode.
     if (monoShown.load(std::memory_order_relaxed))
         processMono(midi, n);
+    else
+        synth.setMonoMode(false);
     cpuMeter.markSection("Mono+Snap");
 
     // 13. Extra oscillators.

@@ -42,6 +42,16 @@ void VeskProcessor::applyMonoAction(const MonoAction& action) noexcept
             v->noteHz = hz;
 }
 
+juce::MidiMessage VeskProcessor::soundingNoteOff(int channel, int note, int velocity) const
+{
+    // After legato changes the voice still plays under the note that started
+    // it; a note-off for the note heard would find no voice and leave it
+    // sounding.
+    if (monoSoundingNote >= 0)
+        return juce::MidiMessage::noteOff(monoSoundingChannel, monoSoundingNote, (juce::uint8) velocity);
+    return juce::MidiMessage::noteOff(channel, note, (juce::uint8) velocity);
+}
+
 void VeskProcessor::processMono(juce::MidiBuffer& midi, int)
 {
     monoActionCount = 0;
@@ -50,12 +60,16 @@ void VeskProcessor::processMono(juce::MidiBuffer& midi, int)
     const bool retrigger = switchOn(monoSwitchRaw[2]);
     ModulatedParam* glideRecord = paramRegistry.findByName("glideTime");
     const float glide = glideRecord != nullptr ? glideRecord->getBlockValue() : 0.0f;
+    // The note-ons mono mode lets through restart the voice that played the
+    // held notes, so it is the one voice that sounds and glides.
+    synth.setMonoMode(mono);
 
     if (!mono)
     {
         if (monoHeldCount > 0)
         {
             monoHeldCount = 0;
+            monoSoundingNote = -1;
             applyMonoAction({ 0, 0, 0.0f, false, -1 });
         }
         return;
@@ -99,18 +113,25 @@ void VeskProcessor::processMono(juce::MidiBuffer& midi, int)
             }
             act(pos, glide, glideMode || wasHeld, -1);
             if (wasHeld && monoHeldCount >= 2)
-                add(juce::MidiMessage::noteOff(m.getChannel(), monoHeldNotes[monoHeldCount - 2]), pos);
+                add(soundingNoteOff(m.getChannel(), monoHeldNotes[monoHeldCount - 2], 0), pos);
             add(m, pos);
+            monoSoundingNote = note;
+            monoSoundingChannel = m.getChannel();
         }
         else if (m.isNoteOff(true))
         {
+            const bool wasHeld = monoHeldCount > 0;
             removeNote(monoHeldNotes, monoHeldCount, m.getNoteNumber());
             if (monoHeldCount > 0)
             {
                 act(pos, glide, true, monoHeldNotes[monoHeldCount - 1]);
                 continue;
             }
-            add(m, pos);
+            if (wasHeld)
+                add(soundingNoteOff(m.getChannel(), m.getNoteNumber(), m.getVelocity()), pos);
+            else
+                add(m, pos);
+            monoSoundingNote = -1;
         }
         else
         {

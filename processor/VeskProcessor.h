@@ -309,6 +309,10 @@ public:
     // Held-note stack of mono mode: fixed storage, never grown on the audio thread.
     int32_t monoHeldNotes[kMaxHeldNotes] = {};
     int32_t monoHeldCount = 0;
+    // The note and channel the synthesiser plays the held notes under: the
+    // last note-on mono mode let through (legato changes keep it). -1: none.
+    int32_t monoSoundingNote = -1;
+    int32_t monoSoundingChannel = 1;
     // Rewrite target of mono mode, sized by prepareToPlay so the audio thread never grows it.
     juce::MidiBuffer monoMidi;
     // What mono mode does to the voices (glide settings, a legato change of
@@ -341,6 +345,8 @@ public:
     uint64_t sourceRowReaders() const noexcept;
     void processMono(juce::MidiBuffer& midi, int numSamples);
     void applyMonoAction(const MonoAction& action) noexcept;
+    // The note-off that releases the voice playing the held notes.
+    juce::MidiMessage soundingNoteOff(int channel, int note, int velocity) const;
     void renderSynthWithMonoActions(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
     void holdRestoreNotes(const juce::MidiBuffer& midi) noexcept;
     juce::MidiBuffer& withHeldRestoreNotes(const juce::MidiBuffer& midi);

@@ -1,5 +1,6 @@
 // Loads the built VESK.vst3 the way a host does, through the framework's own
 // VST3 hosting, and checks what a host sees of it.
+#include "hosted/HostedFixture.h"
 #include "support/ParameterTable.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,47 +14,7 @@
 #include <string>
 #include <utility>
 
-namespace
-{
-class HostedVst3 : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("vesk-hosted-home", "", false);
-        home.createDirectory();
-        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-        init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        bundle = juce::File(VESK_VST3_BUNDLE_PATH);
-    }
-
-    void TearDown() override
-    {
-        init.reset();
-        home.deleteRecursively();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load(juce::String& error)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile(found, bundle.getFullPathName());
-        if (found.isEmpty())
-        {
-            error = "no plug-in found in " + bundle.getFullPathName();
-            return {};
-        }
-        description = *found[0];
-        return format.createInstanceFromDescription(description, 48000.0, 512, error);
-    }
-
-    juce::File home, bundle;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init;
-    juce::VST3PluginFormat format;
-    juce::PluginDescription description;
-};
-
-} // namespace
+using vesk::test::HostedVst3;
 
 TEST_F(HostedVst3, LoadsWithItsNameCategoryAndBuses)
 {

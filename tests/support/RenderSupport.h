@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/VeskProcessor.h"
+#include "support/PitchTrack.h"
 
 #include <cmath>
 #include <vector>
@@ -59,35 +60,5 @@ inline bool allFinite(const std::vector<float>& x)
         if (!std::isfinite(v))
             return false;
     return true;
-}
-
-// Fundamental period in samples by normalised autocorrelation over a window:
-// the first lag past the first dip whose correlation is within 90 % of the best.
-inline double estimatePeriod(const std::vector<float>& x, size_t from, size_t length, int minLag, int maxLag)
-{
-    std::vector<double> r((size_t) maxLag + 1, 0.0);
-    double best = -1.0;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-    {
-        double num = 0.0, e0 = 0.0, e1 = 0.0;
-        for (size_t i = 0; i < length; ++i)
-        {
-            const double a = x[from + i], b = x[from + i + (size_t) lag];
-            num += a * b;
-            e0 += a * a;
-            e1 += b * b;
-        }
-        r[(size_t) lag] = num / std::sqrt(std::max(1e-30, e0 * e1));
-        best = std::max(best, r[(size_t) lag]);
-    }
-    for (int lag = minLag + 1; lag < maxLag; ++lag)
-        if (r[(size_t) lag] >= 0.9 * best && r[(size_t) lag] >= r[(size_t) lag - 1] && r[(size_t) lag] >= r[(size_t) lag + 1])
-        {
-            // Parabolic refinement around the peak.
-            const double a = r[(size_t) lag - 1], b = r[(size_t) lag], c = r[(size_t) lag + 1];
-            const double d = a - 2.0 * b + c;
-            return lag + (d != 0.0 ? 0.5 * (a - c) / d : 0.0);
-        }
-    return -1.0;
 }
 } // namespace vesk::test

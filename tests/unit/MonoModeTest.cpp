@@ -28,6 +28,16 @@ std::vector<SynthVoice*> heldVoices(VeskProcessor& p)
     return held;
 }
 
+// Every voice that sounds, in its release or not (the display voice aside).
+std::vector<SynthVoice*> soundingVoices(VeskProcessor& p)
+{
+    std::vector<SynthVoice*> sounding;
+    for (auto* v : p.voices)
+        if (v != nullptr && !v->isDisplayVoice && v->isVoiceActive())
+            sounding.push_back(v);
+    return sounding;
+}
+
 void makeMono(VeskProcessor& p, bool retrigger)
 {
     setParam(p, "monoEnabled", 1.0f);
@@ -85,6 +95,51 @@ TEST_F(ProcessorTest, MonoRetriggerReplacesTheSoundingNote)
     ASSERT_EQ(held.size(), layers);
     for (auto* v : held)
         EXPECT_EQ(v->getCurrentlyPlayingNote(), 64);
+}
+
+// Every note mono mode plays sounds on the one voice that played the note
+// before it: over a held note (legato or retriggered) and when a new phrase
+// starts while the old note still rings out. With glide, that voice starts
+// from the old pitch; nothing else sounds beside it.
+TEST_F(ProcessorTest, MonoPlaysEveryNoteOnTheOneVoiceOfTheNoteBefore)
+{
+    struct Case
+    {
+        const char* name;
+        bool retrigger, glideMode, releaseFirst;
+        int newNote, startedNote;
+    };
+    const Case cases[] = {
+        { "legato over a held note", false, false, false, 64, 60 },
+        { "retriggered over a held note", true, false, false, 64, 64 },
+        { "new phrase with glide mode, the old note releasing", false, true, true, 62, 62 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        processor = makeProcessor();
+        setParam(*processor, "glideMode", c.glideMode ? 1.0f : 0.0f);
+        makeMono(*processor, c.retrigger);
+
+        renderProcessor(*processor, 4096, 512, { { 0, 60, true } });
+        const auto first = soundingVoices(*processor);
+        ASSERT_EQ(first.size(), 1u);
+        if (c.releaseFirst)
+        {
+            renderProcessor(*processor, 2048, 512, { { 0, 60, false } });
+            ASSERT_EQ(soundingVoices(*processor).size(), 1u) << "the release rings on";
+        }
+        renderProcessor(*processor, 1024, 512, { { 0, c.newNote, true } });
+
+        const auto now = soundingVoices(*processor);
+        ASSERT_EQ(now.size(), 1u);
+        auto* voice = now.front();
+        EXPECT_EQ(voice, first.front());
+        EXPECT_EQ(voice->getCurrentlyPlayingNote(), c.startedNote);
+        EXPECT_NEAR(voice->noteHz, hz(c.newNote), 0.01f);
+        EXPECT_GT(voice->currentHz, hz(60) + 0.5f) << "under way";
+        EXPECT_LT(voice->currentHz, hz(c.newNote) - 0.5f) << "from the note before";
+    }
 }
 
 TEST_F(ProcessorTest, MonoStackKeepsEachNoteOnceAndEmptiesWhenSwitchedOff)
@@ -170,5 +225,40 @@ TEST_F(ProcessorTest, MonoLegatoWithinOneBlockGlidesAsAcrossBlocks)
             EXPECT_NEAR(tracks[0][w], tracks[1][w], 0.01 * tracks[1][w]) << "window " << w;
         EXPECT_NEAR(tracks[0].front(), hz(c.firstNote), 0.03 * hz(c.firstNote));
         EXPECT_NEAR(tracks[0].back(), hz(c.lastNote), 0.02 * hz(c.lastNote));
+    }
+}
+
+// A phrase ends when its last key goes up, whichever key that is: the voice
+// lets go and rings out, also when the key it was started by went up first.
+TEST_F(ProcessorTest, MonoPhraseEndsWithItsLastKeyInAnyOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool retrigger;
+        std::vector<int> pressed, released;
+    };
+    const Case cases[] = {
+        { "legato, top key up first", false, { 60, 64 }, { 64, 60 } },
+        { "legato, first key up first", false, { 60, 64 }, { 60, 64 } },
+        { "legato, three keys", false, { 60, 64, 67 }, { 60, 67, 64 } },
+        { "retrigger, first key up first", true, { 60, 64 }, { 60, 64 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        processor = makeProcessor();
+        makeMono(*processor, c.retrigger);
+        for (int note : c.pressed)
+            renderProcessor(*processor, 2048, 512, { { 0, note, true } });
+        for (size_t k = 0; k + 1 < c.released.size(); ++k)
+            renderProcessor(*processor, 2048, 512, { { 0, c.released[k], false } });
+        EXPECT_EQ(soundingVoices(*processor).size(), 1u);
+
+        renderProcessor(*processor, 512, 512, { { 0, c.released.back(), false } });
+        EXPECT_TRUE(heldVoices(*processor).empty()) << "the last key lets the voice go";
+        renderProcessor(*processor, 48000, 512, {});
+        EXPECT_TRUE(soundingVoices(*processor).empty()) << "and its release ends";
+        EXPECT_EQ(processor->monoHeldCount, 0);
     }
 }

@@ -291,6 +291,70 @@ TEST_F(SynthAllocationTest, RepeatedNoteStartsFromTheOldVoicesLevel)
     EXPECT_FLOAT_EQ(synth().getSynthVoice(2)->envCompute->holdLevel, 0.0f);
 }
 
+// Mono mode: a note-on restarts the voices of the note before it, role by
+// role, so the new note starts from their pitch and level and nothing of the
+// old note's release sounds beside it. Switched off, notes take free voices.
+TEST_F(SynthAllocationTest, MonoModeRestartsThePreviousNotesVoicesRoleByRole)
+{
+    struct Case
+    {
+        const char* name;
+        float pan12Detune;
+        int unison;
+        size_t voices;
+    };
+    const Case cases[] = {
+        { "one voice", 0.0f, 1, 1 },
+        { "pan pair", 0.5f, 1, 3 },
+        { "three unison voices", 0.0f, 3, 3 },
+    };
+    const float c4 = (float) juce::MidiMessage::getMidiNoteInHertz(60, 440.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        synth().allNotesOff(0, false);
+        rig->setParameter("pan12Detune", c.pan12Detune);
+        synth().unisonVoiceCount = c.unison;
+        synth().setMonoMode(true);
+
+        synth().noteOn(1, 60, 0.8f);
+        const auto first = activeVoices(synth());
+        ASSERT_EQ(first.size(), c.voices);
+        for (int i = 1; i < synth().getNumVoices(); ++i)
+        {
+            auto* v = synth().getSynthVoice(i);
+            v->glideTime = 0.3f;
+            v->glideOn = true;
+            v->env1Level[2047] = 0.5f;
+        }
+        // The retrigger road: the old note released, then the new one.
+        synth().noteOff(1, 60, 0.0f, true);
+        synth().noteOn(1, 64, 0.8f);
+
+        const auto second = activeVoices(synth());
+        ASSERT_EQ(second.size(), first.size()) << "no voice beside the restarted ones";
+        for (size_t k = 0; k < second.size(); ++k)
+        {
+            EXPECT_EQ(second[k].index, first[k].index);
+            EXPECT_TRUE(second[k].key == first[k].key);
+            EXPECT_EQ(second[k].layerIndex, first[k].layerIndex);
+            auto* v = synth().getSynthVoice(second[k].index);
+            EXPECT_EQ(v->getCurrentlyPlayingNote(), 64);
+            EXPECT_EQ(v->envCompute->env1.stage, AdsrEnvelope::attack);
+            EXPECT_FLOAT_EQ(v->currentHz, c4) << "glides from the note before";
+            EXPECT_FLOAT_EQ(v->envCompute->holdLevel, 0.5f);
+        }
+        EXPECT_EQ(synth().getMonoVoiceCount(), (int) c.voices);
+
+        synth().setMonoMode(false);
+        EXPECT_EQ(synth().getMonoVoiceCount(), 0);
+        synth().noteOn(1, 67, 0.8f);
+        EXPECT_EQ(activeVoices(synth()).size(), 2 * c.voices);
+        for (int i = 1; i < synth().getNumVoices(); ++i)
+            synth().getSynthVoice(i)->glideOn = false;
+    }
+}
+
 TEST_F(SynthAllocationTest, LayerVoicesFollowTheirAmountsOnHeldNotes)
 {
     synth().noteOn(1, 60, 0.8f);
