@@ -196,6 +196,9 @@ void VeskEditor::wireEffectControls()
         };
     }
 
+    // The fill follows the loop as it plays; darker while the frozen loop plays.
+    freezeButton.playPosition = &processor.effectsChain.freeze.freezeBuffer.playPosition;
+    freezeButton.frozenFlag = &processor.freezeActiveMirror;
     freezeButton.setClickingTogglesState(true);
     freezeButton.onClick = [self] {
         if (self == nullptr)

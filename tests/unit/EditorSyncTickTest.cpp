@@ -231,3 +231,37 @@ TEST_F(EditorSyncTickTest, PositionKnobsDelayDisplayMagnetButtonsAndFreezeFollow
     EXPECT_FLOAT_EQ(editor->magnetSlots[2].size, 0.33f);
     EXPECT_TRUE(editor->freezeButton.getToggleState());
 }
+
+// The loop's play position fills the freeze button from the bottom: in the
+// button's own colour while the loop records, darkened while it plays frozen.
+TEST_F(EditorSyncTickTest, TheFreezeButtonFillsAsFarAsTheLoopHasPlayed)
+{
+    auto& button = editor->freezeButton;
+    button.setBounds(0, 0, 60, 41);
+    auto& loop = proc().effectsChain.freeze.freezeBuffer;
+    const juce::Colour dark(0xFF0A0A1E), blue(0xFF42A5F5);
+    struct Case
+    {
+        bool frozen;
+        float position;
+        juce::Colour bottom, top;
+    };
+    const Case cases[] = {
+        { false, 0.6f, dark.interpolatedWith(blue, 0.3f), dark },
+        { true, 0.6f, blue.interpolatedWith(dark, 0.6f), blue },
+        { false, 0.0f, dark, dark },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.frozen ? "frozen" : "recording");
+        loop.frozen.store(c.frozen);
+        runBlocks(1);
+        loop.playPosition.store(c.position);
+        editor->runTick();
+        ASSERT_EQ(button.getToggleState(), c.frozen);
+        const auto image = vesk::test::paintToImage(button);
+        // Clear of the rounded corners and the centred text.
+        EXPECT_TRUE(vesk::test::pixelNear(image, 8, 36, c.bottom, 6));
+        EXPECT_TRUE(vesk::test::pixelNear(image, 8, 4, c.top, 6));
+    }
+}
