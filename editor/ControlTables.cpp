@@ -6,9 +6,12 @@ namespace controls
 {
 namespace
 {
-#define kActionFormula                                                                                          \
-    "Action Formula needs to have Action enabled (button on top of the magnet Number column) and have magnets " \
-    "of opposite Polarities.\n\n"
+// The paragraph every action formula control's help begins with.
+#define kActionFormula                                                                                             \
+    "Action Formula needs to have Action enabled (button on top of the magnet Number column) and have magnets of " \
+    "opposite Polarities. The Magnets can be set in motion by flicking a magnet (drag magnet and release mouse "   \
+    "button while still dragging), or by the Magnets Speed knobs, or by the right amount of Attraction or "        \
+    "Repulsion.\n\n"
 #define kOctaveLayers "Octave layers add copies of every voice an octave or two above it.\n\n"
 } // namespace
 
@@ -189,11 +192,14 @@ const char* const emptyMagnetSlotHelp =
 namespace
 {
 const char* const actionFormulaArrowHelp = kActionFormula
-    "The arrow arms the action formula as a modulation source: click it, then drag on a knob to assign it.";
+    "Assign a modulation which will be triggered whenever forces of attraction or repulsion are acting on the "
+    "magnet that is currently selected in the magnet number box.";
 const char* const autoDampHelp = kActionFormula
-    "Auto Damp calms the magnets down by itself when the action makes them move too fast.";
+    "When enabled, automatically dampens magnet speed over time to prevent runaway oscillation. Disable for "
+    "free-running magnet motion.";
 const char* const sameFormHelp = kActionFormula
-    "Same Form lets magnets of the same polarity take part in the action as well.";
+    "When enabled, all magnets use the same force shape regardless of polarity. Normally, positive and negative "
+    "polarity magnets have different shapes (V vs W). Same Form makes them all use the single-peak V shape.";
 const char* const waveformScreenHelp =
     "The waveform screen shows one cycle of the sound as the magnets bend it.\n\n"
     "Click on the screen to place a magnet, drag a magnet to move it, drag its edge to change its size and "
@@ -241,8 +247,9 @@ const FixedRow fixedRows[] = {
     { Fixed::sameForm, 0, 'A', sameFormHelp },
     { Fixed::actionArrow, 0, 'A', actionFormulaArrowHelp },
     { Fixed::freeze, 0, kShown, "" },
-    { Fixed::hardWall, 0, 'X', "Makes the screen edges hard walls that the magnets bounce off." },
-    { Fixed::norm, 0, '5', "Normalizes the bent waveform to full level." },
+    { Fixed::hardWall, 0, 'X',
+      "When enabled, magnets cannot wrap around the waveform boundaries. They bounce off the edges instead." },
+    { Fixed::norm, 0, '5', "Normalizes the output level to prevent volume changes when adding or removing magnets." },
     { Fixed::mono, 0, 'M', "" },
     { Fixed::magnetSlot, 0, kShown, "" },
     { Fixed::magnetSlot, 1, kShown, "" },
@@ -327,6 +334,23 @@ const char* const lfoDisplayHelp =
     "LFO modulation source.\n\n"
     "Click the upper part of the display to arm the LFO, then drag on any knob to assign it.\n\n"
     "Click the lowest part to choose the LFO's shape; right-click to choose its colour.";
+const char* const recorderButtonHelp[6] = {
+    "Resume Recording: leaves the loop and records the motion of the magnets again.",
+    "Capture: turns the motion recorded so far into a loop that moves the magnets. While a loop plays, it adds "
+    "the magnets that are not in the loop yet.",
+    "Forward: plays the loop forwards. With Backward on as well, the loop plays back and forth.",
+    "Backward: plays the loop backwards. With Forward on as well, the loop plays back and forth.",
+    "Retrigger: every new note starts the loop again from its beginning.",
+    "Bar length: click to choose how long the loop is, from a sixteenth note to four bars.",
+};
+const char* const stepSeqButtonHelp[4] = {
+    "Retrigger: every new note starts the step sequencer again from its first step.",
+    "Per Note: the step sequencer moves one step with every new note instead of running in time. Shown while "
+    "Retrigger is on.",
+    "Note value: click to sync the steps to a note value of the host tempo; while one is set, the Speed knob has "
+    "no effect.",
+    "Step count: click to choose how many steps the sequence plays before it starts again.",
+};
 const char* const followerDisplayHelp =
     "Wave follower: follows the level of the waveform. Click to arm it as a modulation source, then drag on a knob.";
 

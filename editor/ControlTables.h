@@ -134,6 +134,12 @@ extern const char* const lfoKnobHelp[4];
 extern const char* const lfoDisplayHelp;
 extern const char* const followerDisplayHelp;
 
+// Help of the magnet recorder's buttons: resume (the camera), capture,
+// forward, backward, note retrigger and bar length; and of a step
+// sequencer's four buttons: retrigger, per note, note value and step count.
+extern const char* const recorderButtonHelp[6];
+extern const char* const stepSeqButtonHelp[4];
+
 // Router targets of the two fixed envelopes' attack, decay, sustain, release
 // and depth knobs.
 extern const int envelopeTargets[2][5];

@@ -376,6 +376,14 @@ void VeskEditor::applyHelpTexts()
         slot.helpText = juce::CharPointer_UTF8(controls::filledMagnetSlotHelp);
         slot.emptyHelpText = juce::CharPointer_UTF8(controls::emptyMagnetSlotHelp);
     }
+    juce::String* recorderHelp[] = { &loopStrip.cameraButton.helpText, &loopStrip.capRecButton.helpText,
+                                     &loopStrip.forwardButton.helpText, &loopStrip.backwardButton.helpText,
+                                     &loopStrip.retrigButton.helpText, &loopStrip.lengthButton.helpText };
+    for (int i = 0; i < 6; ++i)
+        *recorderHelp[i] = juce::CharPointer_UTF8(controls::recorderButtonHelp[i]);
+    for (auto& strip : stepSeqButtons)
+        for (int i = 0; i < 4; ++i)
+            strip.buttons[i]->helpText = juce::CharPointer_UTF8(controls::stepSeqButtonHelp[i]);
 }
 
 void VeskEditor::applyStartVisibility()

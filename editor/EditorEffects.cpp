@@ -16,13 +16,6 @@ namespace
 constexpr int kLastDivision = 18;
 constexpr int kFirstActionSource = 32, kLastActionSource = 39;
 
-// The paragraph every action formula control's help begins with.
-#define VESK_ACTION_FORMULA                                                                                        \
-    "Action Formula needs to have Action enabled (button on top of the magnet Number column) and have magnets of " \
-    "opposite Polarities. The Magnets can be set in motion by flicking a magnet (drag magnet and release mouse "   \
-    "button while still dragging), or by the Magnets Speed knobs, or by the right amount of Attraction or "        \
-    "Repulsion.\n\n"
-
 const char* const kFreezeHelp =
     "Freeze captures the audio for 4 bars, or adapts to the DAW's loop length if the loop function is on. This "
     "recording is always running in the background and can be triggered by pressing Freeze, either to capture a "
@@ -196,6 +189,9 @@ void VeskEditor::wireEffectControls()
         };
     }
 
+    // The fill follows the loop as it plays; darker while the frozen loop plays.
+    freezeButton.playPosition = &processor.effectsChain.freeze.freezeBuffer.playPosition;
+    freezeButton.frozenFlag = &processor.freezeActiveMirror;
     freezeButton.setClickingTogglesState(true);
     freezeButton.onClick = [self] {
         if (self == nullptr)
@@ -213,19 +209,5 @@ void VeskEditor::wireEffectControls()
         self->processor.effectsChain.freeze.freezeBuffer.frozen.store(button.getToggleState());
     };
 
-    // Help texts this concern owns.
-    autoDampButton.helpText = VESK_ACTION_FORMULA
-                              "When enabled, automatically dampens magnet speed over time to prevent runaway "
-                                "oscillation. Disable for free-running magnet motion.";
-    sameFormButton.helpText = VESK_ACTION_FORMULA
-                              "When enabled, all magnets use the same force shape regardless of polarity. Normally, "
-                                "positive and negative polarity magnets have different shapes (V vs W). Same Form "
-                                "makes them all use the single-peak V shape.";
-    hardWallButton.helpText = "When enabled, magnets cannot wrap around the waveform boundaries. They bounce off the "
-                              "edges instead.";
-    normButton.helpText = "Normalizes the output level to prevent volume changes when adding or removing magnets.";
-    actionArrow.helpText = VESK_ACTION_FORMULA
-                           "Assign a modulation which will be triggered whenever forces of attraction or repulsion "
-                             "are acting on the magnet that is currently selected in the magnet number box.";
     actionArrow.setArrowColour(juce::Colour(0xFFFF8A65));
 }

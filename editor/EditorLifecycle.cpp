@@ -138,6 +138,8 @@ void VeskEditor::linkWaveformScreen()
     s.warpXSource = &processor.viewWarpX;
     s.magZoomSource = &processor.magZoomValue;
     s.magCentreSource = &processor.magCenterValue;
+    s.pausedFlag = &processor.magnetsPaused;
+    s.outlineFlag = &processor.outlineMagnets;
     s.looperPlayingFlag = &processor.looperPlayingFlag;
     s.clusterDisplayFlag = &processor.clusterViewEnabled;
     s.frameRequest = &processor.captureRequested;

@@ -1,5 +1,6 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/KnobBinding.h"
 #include "editor/ParameterAccess.h"
 #include "modulation/DebugLog.h"
 #include "modulation/ModTargets.h"
@@ -157,8 +158,10 @@ void VeskEditor::rewireModulationRoute(KnobController& knob, const char* base, i
         return;
     knob.setValue(static_cast<double>(parameter->getValue()), false);
 
-    if (const auto* record = processor.paramRegistry.findByName(id.toRawUTF8()); record != nullptr)
-        knob.gesture.target = record->targetIndex;
+    // Before the first prepare the registry's records carry no target yet:
+    // the knob takes the fixed number the record will carry, as the binding does.
+    if (processor.paramRegistry.findByName(id.toRawUTF8()) != nullptr)
+        knob.gesture.target = knobTargetFor(processor, id.toRawUTF8());
     else if (DebugLog::wants("statedbg"))
         DebugLog::getInstance().log("statedbg", ("REWIRE_FAIL paramId=" + id + " cacheEntry=null").toRawUTF8());
 

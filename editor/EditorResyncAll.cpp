@@ -89,53 +89,10 @@ void VeskEditor::syncAll()
     waveformSelector.repaint();
     processor.wireVoiceOscillators(shape);
 
-    // 9: step sequencer button rows.
+    // 9: step sequencer button rows, through the same routine as the
+    // constructor's, so the fills the buttons paint follow too.
     for (int k = 0; k < 8; ++k)
-    {
-        if (tree.getParameter(synctables::stepSeqId(k, "Retrig")) == nullptr)
-            continue;
-        auto& buttons = stepSeqButtons[k];
-        auto& speed = stepSeqSpeedKnobs[k];
-        const bool retrig = on(tree, synctables::stepSeqId(k, "Retrig"));
-        setToggle(buttons.retrigButton, retrig);
-        buttons.retrigButton.setColour(juce::TextButton::buttonColourId, juce::Colour(retrig ? 0xFF2A6A3Eu : 0xFF0A0A1Eu));
-        const bool perNote = on(tree, synctables::stepSeqId(k, "PerNote"));
-        setToggle(buttons.perNoteButton, perNote);
-        buttons.perNoteButton.setColour(juce::TextButton::buttonColourId,
-                                        perNote ? juce::Colour(0xFF44CCCC).withAlpha(0.4f) : juce::Colour(0xFF0A0A1E));
-        speed.setAlpha(perNote ? 0.3f : 1.0f);
-
-        const float beats = rawValue(tree, synctables::stepSeqId(k, "NoteSyncBeat"));
-        if (beats > 0.001f)
-        {
-            buttons.noteValueButton.setButtonText(synctables::noteSyncLabel(beats));
-            buttons.noteValueButton.setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF44CCCC).withAlpha(0.4f));
-            speed.setEnabled(false);
-            speed.setAlpha(0.4f);
-        }
-        else
-        {
-            buttons.noteValueButton.setButtonText(juce::String::fromUTF8("\xe2\x99\xa9"));
-            buttons.noteValueButton.setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF0A0A1E));
-            speed.setEnabled(true);
-            speed.setAlpha(perNote ? 0.3f : 1.0f);
-        }
-
-        const float count = rawValue(tree, synctables::stepSeqId(k, "StepCount"), 16.0f);
-        const int c = count >= 1.0f ? static_cast<int>(juce::jmin(count, 1000.0f)) : 0;
-        auto& display = stepSeqDisplays[k];
-        if (c < 1)
-        {
-            display.stepCount = 1;
-            buttons.stepCountButton.setButtonText("*1");
-        }
-        else
-        {
-            display.stepCount = juce::jmin(c, 16);
-            buttons.stepCountButton.setButtonText(c >= 16 ? juce::String("*") : "*" + juce::String(c));
-        }
-        display.repaint();
-    }
+        setStepSeqFromParameters(k, false);
 
     // 10-12: switches and the recorder's buttons.
     setToggle(autoZoomButton, on(tree, "autoZoomEnabled"));

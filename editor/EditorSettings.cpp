@@ -6,6 +6,7 @@
 #include "editor/VeskEditor.h"
 
 #include "processor/VeskProcessor.h"
+#include "widgets/ColourPicker.h"
 
 bool VeskEditor::applyLoadedState(const juce::ValueTree& tree)
 {
@@ -51,6 +52,11 @@ void VeskEditor::wireSettings()
     s.onLoadInit = [self] {
         if (self != nullptr)
             self->loadInitState();
+    };
+    // The background picker sits on the desktop, like the panel; the panel
+    // keeps the box it returns so that closing the editor closes it too.
+    s.showColourPicker = [](juce::Rectangle<int> area, juce::Colour initial, std::function<void(juce::Colour)> onColour) {
+        return ColourPicker::show(nullptr, area, initial, std::move(onColour));
     };
 
     settingsButton.onClick = [self] {

@@ -36,9 +36,11 @@ float rawOr(juce::AudioProcessorValueTreeState& tree, const juce::String& id, fl
     return r != nullptr ? r->load() : fallback;
 }
 
-void showRetrig(StepSeqButtons& strip, bool on)
+void showRetrig(StepSeqButtons& strip, bool on, bool perNoteFollows = true)
 {
     setFill(strip.retrigButton, on ? strips::retrigOnColour : strips::buttonOffColour);
+    if (!perNoteFollows)
+        return;
     strip.perNoteButton.setVisible(on);
     strip.resized();
 }
@@ -139,7 +141,7 @@ void VeskEditor::wireStepSequencer(int k)
     stepSeqArrows[k].onGroupColour = recolour;
 }
 
-void VeskEditor::setStepSeqFromParameters(int k)
+void VeskEditor::setStepSeqFromParameters(int k, bool perNoteFollowsRetrig)
 {
     auto& tree = processor.parameters;
     if (k < 0 || k >= 8 || raw(tree, strips::stepSeqId(k, StepRole::retrig)) == nullptr)
@@ -149,7 +151,7 @@ void VeskEditor::setStepSeqFromParameters(int k)
 
     const bool retrig = rawOr(tree, strips::stepSeqId(k, StepRole::retrig), 0.0f) > 0.5f;
     strip.retrigButton.setToggleState(retrig, juce::dontSendNotification);
-    showRetrig(strip, retrig);
+    showRetrig(strip, retrig, perNoteFollowsRetrig);
 
     const bool perNote = rawOr(tree, strips::stepSeqId(k, StepRole::perNote), 0.0f) > 0.5f;
     strip.perNoteButton.setToggleState(perNote, juce::dontSendNotification);

@@ -247,6 +247,7 @@ void VeskEditor::mirrorProcessorState()
     const bool frozen = processor.freezeActiveMirror.load(relaxed);
     const bool wasOn = freezeButton.getToggleState();
     freezeButton.setToggleState(frozen, juce::dontSendNotification);
+    waveformScreen.frozen = frozen;
     if (frozen != wasOn || frozen || processor.effectsChain.freeze.freezeBuffer.playPosition.load(relaxed) > 0.001f)
         freezeButton.repaint();
 

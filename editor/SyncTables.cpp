@@ -108,18 +108,6 @@ std::vector<ResyncRow> build()
     b.groupRow(KnobGroup::saturator, { "tanhDrive", "tanhMix" });
     return std::move(b.rows);
 }
-
-struct SyncLabel
-{
-    float quarterNotes;
-    const char* label;
-};
-const SyncLabel syncLabels[] = {
-    { 0.1875f, "1/32d" }, { 0.125f, "1/32" },  { 0.08333f, "1/32t" }, { 0.375f, "1/16d" }, { 0.25f, "1/16" },
-    { 0.16667f, "1/16t" }, { 0.75f, "1/8d" },  { 0.5f, "1/8" },       { 0.33333f, "1/8t" }, { 1.5f, "1/4d" },
-    { 1.0f, "1/4" },       { 0.66667f, "1/4t" }, { 3.0f, "1/2d" },    { 2.0f, "1/2" },      { 1.33333f, "1/2t" },
-    { 6.0f, "1/1d" },      { 4.0f, "1/1" },    { 2.66667f, "1/1t" },
-};
 } // namespace
 
 const std::vector<ResyncRow>& resyncRows()
@@ -138,13 +126,5 @@ int nearestInt(float v) noexcept
 juce::String stepSeqId(int k, const char* suffix)
 {
     return (k == 0 ? juce::String("stepSeq") : "stepSeq" + juce::String(k)) + suffix;
-}
-
-const char* noteSyncLabel(float quarterNotes) noexcept
-{
-    for (const auto& row : syncLabels)
-        if (std::abs(row.quarterNotes - quarterNotes) < 0.01f)
-            return row.label;
-    return "?";
 }
 } // namespace synctables

@@ -51,7 +51,4 @@ int nearestInt(float v) noexcept;
 
 // Parameter IDs of step sequencer k's button row (sequencer 0 has no number).
 juce::String stepSeqId(int k, const char* suffix);
-
-// Label of a note-sync length in quarter notes (within 0.01), "?" when none.
-const char* noteSyncLabel(float quarterNotes) noexcept;
 } // namespace synctables

@@ -662,7 +662,9 @@ public:
     void toggleLfoAssign(int index);
     void setLfoSync(int index, double syncPeriodMs, double beats);
     void applyExtraOsc(int panel);
-    void setStepSeqFromParameters(int k);
+    // Sets strip k's buttons, fills and step count from its parameters; the
+    // full re-sync leaves "PN" shown or hidden as it is.
+    void setStepSeqFromParameters(int k, bool perNoteFollowsRetrig = true);
     void chooseStepSeqDivision(int k, int id);
     void chooseStepSeqCount(int k, int count);
 

@@ -55,6 +55,19 @@ void StepSequencerCore::releaseAll(juce::MidiBuffer& midi, int sampleIndex)
     soundingCount = 0;
 }
 
+bool StepSequencerCore::releasesInStep(const PlayPattern& pattern, int pitch, int step) const noexcept
+{
+    const int owner = noteOwner[pitch];
+    if (owner < 0 || owner >= pattern.count || pattern.notes[owner].midiNote != pitch)
+        return noteEndStep[pitch] == step + 1;
+    // The entry as it is now: lengthened it sounds on, shortened it ends at
+    // its new last step, or in this step when that one already lies behind
+    // the clock.
+    const auto& note = pattern.notes[owner];
+    const int end = note.startStep + note.lengthSteps;
+    return end == step + 1 || (note.startStep <= step && end <= step);
+}
+
 void StepSequencerCore::processSample(juce::MidiBuffer& midi, int sampleIndex)
 {
     if (stopRequested.exchange(false, std::memory_order_acq_rel))
@@ -95,6 +108,7 @@ void StepSequencerCore::processSample(juce::MidiBuffer& midi, int sampleIndex)
                 ++soundingCount;
             midi.addEvent(juce::MidiMessage::noteOn(1, note.midiNote, 0.8f), sampleIndex);
             noteSounding[note.midiNote] = true;
+            noteOwner[note.midiNote] = i;
             noteEndStep[note.midiNote] = note.startStep + note.lengthSteps;
             noteStartStep[note.midiNote] = note.startStep;
             noteStartStamp[note.midiNote] = stepStamp;
@@ -127,7 +141,7 @@ void StepSequencerCore::processSample(juce::MidiBuffer& midi, int sampleIndex)
         const int offAt = std::max(0, stepLen - (int) ((1.0f - gate) * (float) stepLen));
         if (sampleCounter >= offAt)
             for (int n = 0; n < 128; ++n)
-                if (noteSounding[n] && noteEndStep[n] == step + 1)
+                if (noteSounding[n] && releasesInStep(pattern, n, step))
                 {
                     midi.addEvent(juce::MidiMessage::noteOff(1, n), sampleIndex);
                     noteSounding[n] = false;

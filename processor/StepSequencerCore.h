@@ -79,6 +79,10 @@ public:
     // deleting or moving a grid entry while it sounds can never strand it.
     bool noteSounding[128] = {};
     int noteEndStep[128] = {}; // step after the note's last step (may exceed 16)
+    // The pattern entry that switched the pitch on: while it still holds that
+    // pitch, its release follows the entry's start and length as they are
+    // now; once an edit took it away, the end it had at its start holds.
+    int noteOwner[128] = {};
     // A note that outlasts the cycle sounds until its start comes round again;
     // where it started and at which step start it was last switched on.
     int noteStartStep[128] = {};
@@ -110,4 +114,6 @@ private:
     int soundingCount = 0;
 
     void releaseAll(juce::MidiBuffer& midi, int sampleIndex);
+    // True when the sounding pitch ends in this step (at its release point).
+    bool releasesInStep(const PlayPattern& pattern, int pitch, int step) const noexcept;
 };

@@ -2,6 +2,7 @@
 
 #include "modulation/DebugLog.h"
 #include "processor/SafeXml.h"
+#include "style/OwningCallOutBox.h"
 #include "style/StartupFiles.h"
 #include "style/UiColours.h"
 
@@ -106,53 +107,11 @@ void Settings::closePopups()
     delete openPopup.getComponent();
 }
 
-namespace
-{
-struct OwnedContent
-{
-    std::unique_ptr<juce::Component> ownedContent;
-};
-
-// A call-out box that owns its panel and is one heap object, so it can be
-// deleted from outside as well as dismissed by a click beside it (the modal
-// manager then deletes it).
-class OwningCallOutBox : private OwnedContent, public juce::CallOutBox
-{
-public:
-    OwningCallOutBox(std::unique_ptr<juce::Component> c, juce::Rectangle<int> area)
-        : OwnedContent { std::move(c) }, juce::CallOutBox(*ownedContent, area, nullptr)
-    {
-        setVisible(true);
-        enterModalState(true, nullptr, true);
-    }
-
-    // The framework reports more than the user's presses as input attempts:
-    // a configure of the window behind the box (mapped late, placed or
-    // raised by the window manager, a host moving its window) closes a box
-    // the user has only just opened. Only a press outside the box, or
-    // Escape, is the user's dismissal.
-    void inputAttemptWhenModal() override
-    {
-        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
-            || juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
-            juce::CallOutBox::inputAttemptWhenModal();
-    }
-
-    bool keyPressed(const juce::KeyPress& key) override
-    {
-        if (!key.isKeyCode(juce::KeyPress::escapeKey))
-            return false;
-        juce::CallOutBox::inputAttemptWhenModal();
-        return true;
-    }
-};
-} // namespace
-
 Settings::PopupLauncher Settings::defaultPopupLauncher()
 {
     return [](std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) -> juce::Component*
     {
-        return new OwningCallOutBox(std::move(content), screenArea);
+        return new OwningCallOutBox(std::move(content), screenArea, nullptr);
     };
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/ColourPicker.h"
 
+#include "style/OwningCallOutBox.h"
+
 #include "widgets/DismissableColourSelector.h"
 #include "widgets/GroupColourPickerPanel.h"
 #include "widgets/PolarityColourPickerPanel.h"
@@ -48,7 +50,8 @@ juce::Rectangle<int> ColourPicker::areaInParent(juce::Component* parent, juce::R
 void ColourPicker::launchInCallOutBox(std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
                                       juce::Component* parent)
 {
-    juce::CallOutBox::launchAsynchronously(std::move(content), area, parent);
+    // One heap object, so the opener may also close it by deleting it.
+    new OwningCallOutBox(std::move(content), area, parent);
 }
 
 ColourPicker::Launcher& ColourPicker::launcher()
@@ -70,8 +73,8 @@ void launch(std::unique_ptr<juce::Component> content, juce::Component* parent, j
 }
 } // namespace
 
-void ColourPicker::show(juce::Component* parent, juce::Rectangle<int> screenArea, juce::Colour initial,
-                        ColourCallback onChange)
+juce::Component* ColourPicker::show(juce::Component* parent, juce::Rectangle<int> screenArea, juce::Colour initial,
+                                    ColourCallback onChange)
 {
     auto selector = std::make_unique<DismissableColourSelector>();
     // No listener exists yet, so the start colour reports nothing.
@@ -81,7 +84,9 @@ void ColourPicker::show(juce::Component* parent, juce::Rectangle<int> screenArea
     auto* listener = new PickerListener(selector.get(), std::move(onChange));
     selector->addChangeListener(listener);
     selector->addComponentListener(new Cleanup(listener));
+    juce::Component::SafePointer<juce::Component> content(selector.get());
     launch(std::move(selector), parent, screenArea);
+    return content != nullptr ? content->getParentComponent() : nullptr;
 }
 
 void ColourPicker::showGroupPanel(juce::Component* parent, juce::Rectangle<int> screenArea, juce::Colour initial,

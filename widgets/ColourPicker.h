@@ -19,8 +19,11 @@ public:
     using ColourCallback = std::function<void(juce::Colour)>;
     using PairCallback = std::function<void(juce::Colour, juce::Colour)>;
 
-    static void show(juce::Component* parent, juce::Rectangle<int> screenArea, juce::Colour initial,
-                     ColourCallback onChange);
+    // Returns the box it opened around the picker, which its opener may
+    // delete to close it; null when the content went elsewhere (a test's
+    // launcher).
+    static juce::Component* show(juce::Component* parent, juce::Rectangle<int> screenArea, juce::Colour initial,
+                                 ColourCallback onChange);
     static void showGroupPanel(juce::Component* parent, juce::Rectangle<int> screenArea, juce::Colour initial,
                                const juce::String& groupText, const juce::String& individualText,
                                ColourCallback onGroupColour, ColourCallback onIndividualColour);
@@ -34,7 +37,7 @@ public:
     static juce::Rectangle<int> areaInParent(juce::Component* parent, juce::Rectangle<int> screenArea);
 
     // How a picker's content is put on screen: by default a call-out box
-    // (juce::CallOutBox::launchAsynchronously). Tests swap it to take the
+    // owning its content (OwningCallOutBox). Tests swap it to take the
     // content without a modal box; the area is already in the parent's
     // coordinates.
     using Launcher = std::function<void(std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,

@@ -14,7 +14,7 @@ int FreezeButton::playFillHeight() const
 {
     if (playPosition == nullptr)
         return 0;
-    const float position = *playPosition;
+    const float position = playPosition->load(std::memory_order_relaxed);
     if (! std::isfinite(position))
         return 0;
     const float h = static_cast<float>(juce::jmax(0, getHeight() - 1));
@@ -34,7 +34,7 @@ void FreezeButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButto
     {
         juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(box.getSmallestIntegerContainer());
-        const bool frozen = frozenFlag != nullptr && *frozenFlag;
+        const bool frozen = frozenFlag != nullptr && frozenFlag->load(std::memory_order_relaxed);
         g.setColour(frozen ? juce::Colour(0xFF0A0A1E).withAlpha(0.6f) : juce::Colour(0xFF42A5F5).withAlpha(0.3f));
         g.fillRect(getLocalBounds().removeFromBottom(t));
     }

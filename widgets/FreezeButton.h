@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 // The freeze switch. While bound to the freeze loop it fills from the bottom
 // as far as the loop has played, darker while the frozen loop is playing.
 class FreezeButton : public juce::TextButton
@@ -14,6 +16,7 @@ public:
     // Height in pixels of the play-position fill for the current size.
     int playFillHeight() const;
 
-    const float* playPosition = nullptr;
-    const bool* frozenFlag = nullptr;
+    // The processor's values, which its audio thread writes while this reads.
+    const std::atomic<float>* playPosition = nullptr;
+    const std::atomic<bool>* frozenFlag = nullptr;
 };

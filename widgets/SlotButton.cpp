@@ -4,6 +4,8 @@
 
 namespace
 {
+const juce::Colour kBoxColour(0xFF0A0A1E);
+
 float lineWidth(const juce::String& line, float fontHeight)
 {
     juce::GlyphArrangement glyphs;
@@ -62,7 +64,10 @@ void SlotButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonD
     g.setColour(fill);
     g.fillRoundedRectangle(box, corner);
 
-    if (getClickingTogglesState() && getToggleState())
+    // The grey marks the on state of a button in the plain box colour; a
+    // button whose owner gave it a fill of its own shows that fill instead
+    // (the step sequencer's "R" and "PN" have their own on-colours).
+    if (getClickingTogglesState() && getToggleState() && fillColour == kBoxColour)
     {
         g.setColour(juce::Colour(0xFF3A3A3A));
         g.fillRoundedRectangle(box, corner);

@@ -311,6 +311,13 @@ void WaveformScreen::takeSnapshot(float cx, float zx, float wx)
     snapshot.valid = true;
 }
 
+juce::String WaveformScreen::overlayText() const
+{
+    if (frozen)
+        return "Frozen";
+    return paused() ? "Paused" : "";
+}
+
 void WaveformScreen::paint(juce::Graphics& g)
 {
     const auto started = std::chrono::steady_clock::now();
@@ -338,6 +345,7 @@ void WaveformScreen::paint(juce::Graphics& g)
     g.setColour(kBackground);
     g.fillRoundedRectangle(bounds, 6.0f);
 
+    const auto overlay = overlayText();
     auto drawPauseOverlay = [&] {
         const float bh = b.innerH * 0.25f;
         const juce::Rectangle<float> band(b.left, b.midY - bh / 2.0f, b.innerW, bh);
@@ -345,7 +353,7 @@ void WaveformScreen::paint(juce::Graphics& g)
         g.fillRect(band);
         g.setFont(juce::Font(bh * 0.45f, juce::Font::bold));
         g.setColour(kWhite.withAlpha(0.8f));
-        g.drawText("Paused", band, juce::Justification::centred, false);
+        g.drawText(overlay, band, juce::Justification::centred, false);
     };
 
     // A screen too small to map onto, or no picture yet: the empty picture.
@@ -354,7 +362,7 @@ void WaveformScreen::paint(juce::Graphics& g)
         g.setColour(kEmptyLine);
         g.drawLine(bounds.getX(), bounds.getY() + bounds.getHeight() / 2.0f, bounds.getRight(),
                    bounds.getY() + bounds.getHeight() / 2.0f, 1.0f);
-        if (isPaused && !b.empty())
+        if (overlay.isNotEmpty() && !b.empty())
             drawPauseOverlay();
         return;
     }
@@ -606,8 +614,8 @@ void WaveformScreen::paint(juce::Graphics& g)
         }
     }
 
-    // 15. Pause overlay; 16. recorder badge.
-    if (isPaused)
+    // 15. Pause (or freeze) overlay; 16. recorder badge.
+    if (overlay.isNotEmpty())
         drawPauseOverlay();
     if (flag(looperPlayingFlag))
     {

@@ -47,6 +47,9 @@ public:
     float valueToScreenY(float sample, float zy) const noexcept { return waveview::valueToScreenY(sample, zy, box()); }
     int hitTestMagnet(juce::Point<float> p) const noexcept;
     int hitTestMagnetEdge(juce::Point<float> p) const noexcept;
+    // What the band across the screen says: "Frozen" while the freeze loop
+    // plays, else "Paused" while the magnets are paused; empty without a band.
+    juce::String overlayText() const;
 
     // --- members the creator sets ------------------------------------------
     juce::AudioProcessorValueTreeState* parameters = nullptr;
@@ -71,6 +74,8 @@ public:
     juce::Colour clusterColours[2] = { juce::Colour(0xFFBB77FFu), juce::Colour(0xFFFF8833u) };
     juce::Colour traceColour { 0xFF00E676u };
     juce::String helpText;
+    // The freeze switch as the editor last saw it.
+    bool frozen = false;
 
     // Gesture bindings.
     juce::RangedAudioParameter* editedLeftRight = nullptr;

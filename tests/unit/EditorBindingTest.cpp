@@ -244,3 +244,41 @@ TEST(PaletteColour, PicksTheEntryByItsLowThreeBits)
     EXPECT_EQ(paletteColour(99, 0), juce::Colour(colourPalettes[(numPalettes - 1) * coloursPerPalette]));
     EXPECT_EQ(paletteColour(-3, 0), juce::Colour(colourPalettes[0]));
 }
+
+// A window may open before the host first prepares the processor: the
+// magnet edit knobs keep the targets the audio side will read, through the
+// first tick's rebuild and after the prepare, and show a mapping made on them.
+TEST_F(EditorBindingTest, MagnetEditKnobsKeepTheirTargetsWhenTheWindowOpensBeforeThePrepare)
+{
+    auto fresh = std::make_unique<VeskProcessor>();
+    auto e = std::make_unique<VeskEditor>(*fresh);
+    e->setSize(800, 700);
+    const auto expectTargets = [&e](int magnet, const char* when) {
+        for (int k = 0; k < 14; ++k)
+        {
+            const auto id = juce::String(e->allMagnetKnobs[k].parameterPrefix) + juce::String(magnet);
+            EXPECT_EQ(e->selectedMagnetKnobs[k].gesture.target, vesk::modtargets::targetForId(id.toRawUTF8()))
+                << id << " " << when;
+        }
+    };
+    e->runTick();
+    expectTargets(0, "after the first tick");
+    EXPECT_GE(e->selectedMagnetKnobs[0].gesture.target, 0);
+
+    fresh->prepareToPlay(sampleRate, blockSize);
+    e->runTick();
+    expectTargets(0, "after the prepare");
+    e->selectMagnet(3);
+    expectTargets(3, "after selecting another magnet");
+
+    // A mapping on magnet 3's force shows on its knob.
+    auto& force = e->selectedMagnetKnobs[0];
+    ASSERT_TRUE(fresh->modRouter.addMapping(2, force.gesture.target, 0.5f));
+    force.refresh();
+    int arcs = 0;
+    for (const auto& arc : force.face.arcs)
+        arcs += arc.active ? 1 : 0;
+    EXPECT_EQ(arcs, 1);
+    EXPECT_EQ(force.face.sourceColourCount, 1);
+    e.reset();
+}

@@ -6,6 +6,8 @@
 #include "support/StateSupport.h"
 
 #include "style/StartupFiles.h"
+#include "style/UiColours.h"
+#include "widgets/DismissableColourSelector.h"
 
 #include <gtest/gtest.h>
 
@@ -367,4 +369,46 @@ TEST_F(EditorSettingsTest, ALoadFromThePresetBrowserBringsTheCompactBrowserToTha
     EXPECT_FLOAT_EQ(rawParam(proc(), "chorusAmt"), 0.6f);
     EXPECT_EQ(editor->compactPresetBrowser.categoryButton.getButtonText(), "Pad");
     EXPECT_EQ(editor->compactPresetBrowser.presetButton.getButtonText(), "Warm");
+}
+
+TEST_F(EditorSettingsTest, TheBackgroundColourButtonRecoloursTheEditorAndTheNextStartKeepsIt)
+{
+    struct RestoreBackground
+    {
+        ~RestoreBackground() { backgroundColour = juce::Colour(0xFF1A1A2Eu); }
+    } restore;
+    vesk::test::PickerCapture pickers;
+    std::unique_ptr<juce::Component> content;
+    editor->settingsPanel.launchBox = [&content](std::unique_ptr<juce::Component> c, juce::Rectangle<int>) -> juce::Component* {
+        content = std::move(c);
+        return nullptr;
+    };
+    editor->setButton.onClick();
+    auto* panel = dynamic_cast<Settings*>(content.get());
+    ASSERT_NE(panel, nullptr);
+    panel->setBounds(30, 40, 220, 524);
+
+    panel->backgroundButton.onClick();
+    ASSERT_EQ(pickers.opened.size(), 1u) << "the button opens the colour picker";
+    auto* selector = pickers.last<DismissableColourSelector>();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(pickers.opened.back().parent, nullptr) << "on the desktop";
+    EXPECT_EQ(pickers.opened.back().area, panel->backgroundButton.getScreenBounds());
+    EXPECT_EQ(selector->getCurrentColour().getARGB(), 0xFF1A1A2Eu) << "starts from the background";
+
+    selector->setCurrentColour(juce::Colour(0xFF336699u), juce::sendNotification);
+    selector->dispatchPendingMessages();
+    EXPECT_EQ(backgroundColour.getARGB(), 0xFF336699u);
+    EXPECT_EQ(getBackgroundColourFile().loadFileAsString(), "ff336699");
+    juce::Image painted(juce::Image::ARGB, 20, 20, true);
+    {
+        juce::Graphics g(painted);
+        editor->paint(g);
+    }
+    EXPECT_TRUE(vesk::test::pixelNear(painted, 10, 10, juce::Colour(0xFF336699u), 2));
+
+    // The next start of the program reads it back.
+    backgroundColour = juce::Colour(0xFF1A1A2Eu);
+    auto next = std::make_unique<VeskProcessor>();
+    EXPECT_EQ(backgroundColour.getARGB(), 0xFF336699u);
 }

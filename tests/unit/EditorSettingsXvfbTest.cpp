@@ -1,11 +1,14 @@
 // The Settings pop-up in a real call-out box on a real desktop: it stays
 // open until the user dismisses it, and closing the editor takes the open
-// box with it.
+// box, and the background picker it opened, with it.
 
 #include "support/InterfaceFixture.h"
 #include "support/TestDesktop.h"
 
 #include "editor/VeskEditor.h"
+#include "style/UiColours.h"
+#include "widgets/DismissableColourSelector.h"
+// Last: it brings the X11 headers, whose macros clash with the framework's names.
 #include "hosted/RealInput.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +114,36 @@ TEST_F(EditorSettingsXvfbTest, TheSettingsBoxStaysOpenWhileItsWindowIsMappedAndM
     ASSERT_FALSE(boxArea.contains(beside));
     input->click(beside);
     EXPECT_TRUE(waitFor([&box] { return box == nullptr; })) << "a press beside the box leaves it open";
+}
+
+TEST_F(EditorSettingsXvfbTest, TheBackgroundPickerIsARealBoxThatClosesWithTheEditor)
+{
+    struct RestoreBackground
+    {
+        ~RestoreBackground() { backgroundColour = juce::Colour(0xFF1A1A2Eu); }
+    } restore;
+    openEditor();
+    ASSERT_TRUE(waitFor([this] { return input->isViewable(*editor); })) << "the editor's window never showed";
+
+    auto* box = openBox();
+    ASSERT_NE(box, nullptr);
+    auto* panel = box->getNumChildComponents() > 0 ? dynamic_cast<Settings*>(box->getChildComponent(0)) : nullptr;
+    ASSERT_NE(panel, nullptr);
+    panel->backgroundButton.onClick();
+    juce::Component::SafePointer<juce::Component> picker(editor->settingsPanel.getOpenPicker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_NE(dynamic_cast<juce::CallOutBox*>(picker.getComponent()), nullptr);
+    EXPECT_TRUE(picker->isOnDesktop());
+    ASSERT_TRUE(waitFor([this, &picker] { return picker != nullptr && input->isViewable(*picker); }))
+        << "the picker never showed";
+
+    auto* selector = picker->getNumChildComponents() > 0
+                         ? dynamic_cast<DismissableColourSelector*>(picker->getChildComponent(0))
+                         : nullptr;
+    ASSERT_NE(selector, nullptr);
+    selector->setCurrentColour(juce::Colour(0xFF204060u), juce::sendNotification);
+    ASSERT_TRUE(waitFor([] { return backgroundColour.getARGB() == 0xFF204060u; })) << "the choice never arrived";
+
+    editor.reset();
+    EXPECT_EQ(picker, nullptr) << "no picker outlives the editor";
 }

@@ -224,3 +224,51 @@ TEST_F(EditorStripWiringStepsTest, AGroupColourReachesBarsKnobsAndButtonsButNotT
     EXPECT_EQ(e.stepSeqButtons[3].colourGroup, "StepSeq3");
     EXPECT_NE(e.stepSeqDisplays[2].barColour, c);
 }
+
+// A preset load and a host restore repaint the step sequencer's buttons in
+// the colours of the restored switches, the on-colours of "R" and "PN"
+// included.
+TEST_F(EditorStripWiringStepsTest, ARestoreRepaintsTheButtonsInTheColoursOfItsSwitches)
+{
+    const auto stateWith = [this](bool on) {
+        setPlain("stepSeq2Retrig", on ? 1.0f : 0.0f);
+        setPlain("stepSeq2PerNote", on ? 1.0f : 0.0f);
+        setPlain("stepSeq2NoteSyncBeat", on ? 0.5f : 0.0f);
+        return proc().getFullState();
+    };
+    const auto onState = stateWith(true), offState = stateWith(false);
+    auto& e = open();
+    e.runTick();
+    auto& strip = shownStrip(e, 2);
+    const auto fillOf = [](juce::Button& b) {
+        b.setBounds(0, 0, 40, 20);
+        // Left of the centred text, clear of the rounded corners.
+        return vesk::test::paintToImage(b).getPixelAt(5, 10);
+    };
+    const juce::Colour off(0xFF0A0A1E), retrigOn(0xFF2A6A3E), cyan = juce::Colour(0xFF44CCCC).withAlpha(0.4f);
+
+    using Load = std::function<void(const juce::ValueTree&)>;
+    const std::pair<const char*, Load> roads[] = {
+        { "preset", [&e](const juce::ValueTree& tree) { e.applyStateToEditor(tree); } },
+        { "host", [this, &e](const juce::ValueTree& tree) {
+             juce::MemoryBlock blob;
+             juce::AudioProcessor::copyXmlToBinary(*tree.createXml(), blob);
+             proc().setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+             e.runTick();
+         } },
+    };
+    for (const auto& [road, load] : roads)
+    {
+        SCOPED_TRACE(road);
+        load(onState);
+        ASSERT_TRUE(strip.retrigButton.getToggleState());
+        EXPECT_TRUE(vesk::test::coloursNear(fillOf(strip.retrigButton), retrigOn, 3));
+        EXPECT_TRUE(vesk::test::coloursNear(fillOf(strip.perNoteButton), cyan, 3));
+        EXPECT_TRUE(vesk::test::coloursNear(fillOf(strip.noteValueButton), cyan, 3));
+
+        load(offState);
+        ASSERT_FALSE(strip.retrigButton.getToggleState());
+        for (auto* b : { &strip.retrigButton, &strip.perNoteButton, &strip.noteValueButton })
+            EXPECT_TRUE(vesk::test::coloursNear(fillOf(*b), off, 3)) << b->getButtonText();
+    }
+}

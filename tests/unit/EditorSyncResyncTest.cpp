@@ -149,6 +149,19 @@ TEST_F(EditorSyncResyncTest, StepSequencerRowsShowCountAndNoteSync)
     }
 }
 
+TEST_F(EditorSyncResyncTest, TheFullResyncLeavesPerNoteShownOrHiddenAsItIs)
+{
+    auto& row = editor->stepSeqButtons[1];
+    for (const bool shown : { false, true })
+    {
+        row.perNoteButton.setVisible(shown);
+        setParam(proc(), "stepSeq1Retrig", shown ? 0.0f : 1.0f);
+        editor->syncAll();
+        EXPECT_EQ(row.retrigButton.getToggleState(), !shown);
+        EXPECT_EQ(row.perNoteButton.isVisible(), shown);
+    }
+}
+
 TEST_F(EditorSyncResyncTest, DelayDisplayAndRecorderButtonsFollowTheirParameters)
 {
     const std::pair<float, const char*> delays[] = { { 18.0f, "1/1t" }, { 0.0f, "0" }, { 3.0f, "1/32t" } };

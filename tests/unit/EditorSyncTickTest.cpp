@@ -231,3 +231,87 @@ TEST_F(EditorSyncTickTest, PositionKnobsDelayDisplayMagnetButtonsAndFreezeFollow
     EXPECT_FLOAT_EQ(editor->magnetSlots[2].size, 0.33f);
     EXPECT_TRUE(editor->freezeButton.getToggleState());
 }
+
+// The loop's play position fills the freeze button from the bottom: in the
+// button's own colour while the loop records, darkened while it plays frozen.
+TEST_F(EditorSyncTickTest, TheFreezeButtonFillsAsFarAsTheLoopHasPlayed)
+{
+    auto& button = editor->freezeButton;
+    button.setBounds(0, 0, 60, 41);
+    auto& loop = proc().effectsChain.freeze.freezeBuffer;
+    const juce::Colour dark(0xFF0A0A1E), blue(0xFF42A5F5);
+    struct Case
+    {
+        bool frozen;
+        float position;
+        juce::Colour bottom, top;
+    };
+    const Case cases[] = {
+        { false, 0.6f, dark.interpolatedWith(blue, 0.3f), dark },
+        { true, 0.6f, blue.interpolatedWith(dark, 0.6f), blue },
+        { false, 0.0f, dark, dark },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.frozen ? "frozen" : "recording");
+        loop.frozen.store(c.frozen);
+        runBlocks(1);
+        loop.playPosition.store(c.position);
+        editor->runTick();
+        ASSERT_EQ(button.getToggleState(), c.frozen);
+        const auto image = vesk::test::paintToImage(button);
+        // Clear of the rounded corners and the centred text.
+        EXPECT_TRUE(vesk::test::pixelNear(image, 8, 36, c.bottom, 6));
+        EXPECT_TRUE(vesk::test::pixelNear(image, 8, 4, c.top, 6));
+    }
+}
+
+// The screen reads the processor's copies of the options: pause and freeze
+// lay a band across it that says which, and the outline option draws the
+// magnets as rings.
+TEST_F(EditorSyncTickTest, TheScreenFollowsThePauseFreezeAndOutlineOptions)
+{
+    auto& screen = editor->waveformScreen;
+    ASSERT_GT(screen.getWidth(), 100);
+    const auto b = screen.box();
+    const juce::Colour background(0xFF0A0A1E);
+    const auto band = background.interpolatedWith(juce::Colours::white, 0.15f);
+    // Inside the band, clear of its centred text and of the centre line.
+    const int bandX = (int) b.left + 8, bandY = (int) (b.midY - b.innerH * 0.25f / 4.0f);
+    auto& loop = proc().effectsChain.freeze.freezeBuffer;
+    struct Case
+    {
+        bool paused, frozen;
+        const char* says;
+    };
+    for (const auto& c : { Case { false, false, "" }, Case { true, false, "Paused" }, Case { true, true, "Frozen" },
+                           Case { false, true, "Frozen" }, Case { false, false, "" } })
+    {
+        SCOPED_TRACE(juce::String(c.paused ? "paused " : "") + (c.frozen ? "frozen" : ""));
+        setParam(proc(), "magnetsPaused", c.paused ? 1.0f : 0.0f);
+        loop.frozen.store(c.frozen);
+        runBlocks(1);
+        editor->runTick();
+        EXPECT_EQ(screen.overlayText(), juce::String(c.says));
+        const auto image = vesk::test::paintToImage(screen);
+        EXPECT_TRUE(vesk::test::pixelNear(image, bandX, bandY, juce::String(c.says).isEmpty() ? background : band, 3));
+    }
+
+    // A magnet on a picture: filled, then a ring only.
+    vesk::test::placeMagnet(proc(), 0, 0.5f, 0.3f);
+    std::vector<float> flat(2048, 0.0f);
+    const auto body = [&] {
+        proc().displayBuffers[0].push(flat.data(), 2048);
+        proc().displayBuffers[1].push(flat.data(), 2048);
+        screen.timerCallback();
+        const auto marker = screen.magnetScreenPosition(0);
+        // Inside the body, clear of the nucleus and of the flat trace.
+        const float d = juce::jmax(10.0f, 0.4f * b.innerW * proc().magnets[0].size);
+        return vesk::test::paintToImage(screen).getPixelAt((int) (marker.x + d), (int) (marker.y - d));
+    };
+    runBlocks(1);
+    EXPECT_FALSE(vesk::test::coloursNear(body(), background, 6)) << "a filled body";
+    setParam(proc(), "outlineMagnets", 1.0f);
+    runBlocks(1);
+    EXPECT_TRUE(vesk::test::coloursNear(body(), background, 3)) << "a ring only";
+}

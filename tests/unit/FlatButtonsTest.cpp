@@ -6,6 +6,7 @@
 #include "widgets/PauseButton.h"
 #include "widgets/SaveLoadPanel.h"
 
+#include <atomic>
 #include <limits>
 
 using vesk::test::colourNear;
@@ -75,7 +76,7 @@ TEST_P(FreezeFill, FillsFromTheBottomAsFarAsTheLoopPlayed)
 {
     const auto c = GetParam();
     FreezeButton button;
-    float position = c.position;
+    std::atomic<float> position { c.position };
     if (c.bound)
         button.playPosition = &position;
     button.setSize(100, c.height);
@@ -102,8 +103,8 @@ TEST_F(ControlTest, FreezeButtonDarkensTheFillWhileTheFrozenLoopPlays)
     FreezeButton button;
     EXPECT_EQ(button.getButtonText(), "Freeze");
     EXPECT_TRUE(button.getClickingTogglesState());
-    float position = 1.0f;
-    bool frozen = true;
+    std::atomic<float> position { 1.0f };
+    std::atomic<bool> frozen { true };
     button.playPosition = &position;
     button.frozenFlag = &frozen;
     button.setSize(40, 41);
@@ -179,7 +180,7 @@ TEST_P(TinyFlatControls, PaintOnlyTheirFillAndIgnorePresses)
     PauseButton pause;
     FreezeButton freeze;
     SaveLoadPanel panel;
-    float position = 1.0f;
+    std::atomic<float> position { 1.0f };
     freeze.playPosition = &position;
     juce::Component* controls[] = { &action, &pause, &freeze, &panel };
     for (auto* control : controls)

@@ -153,6 +153,22 @@ TEST_F(ControlTest, SlotButtonDrawsTheToggleOverlayOnlyForClickToggling)
     EXPECT_TRUE(vesk::test::colourNear(image.getPixelAt(20, 10), juce::Colour(0xFF3A3A3A)));
 }
 
+TEST_F(ControlTest, AToggledSlotButtonWithAFillOfItsOwnShowsThatFill)
+{
+    SlotButton button("");
+    button.setSize(40, 20);
+    button.setClickingTogglesState(true);
+    button.setToggleState(true, juce::dontSendNotification);
+    for (const auto fill : { juce::Colour(0xFF2A6A3E), juce::Colour(0xFF44CCCC).withAlpha(0.4f) })
+    {
+        button.fillColour = fill;
+        const auto image = vesk::test::paintOver(button);
+        EXPECT_FALSE(vesk::test::colourNear(image.getPixelAt(20, 10), juce::Colour(0xFF3A3A3A))) << fill.toString();
+    }
+    button.fillColour = juce::Colour(0xFF2A6A3E);
+    EXPECT_TRUE(vesk::test::colourNear(vesk::test::paintOver(button).getPixelAt(20, 10), juce::Colour(0xFF2A6A3E)));
+}
+
 TEST_F(ControlTest, SlotButtonTextIsWhiteUnlessItsOwnColourIsUsed)
 {
     SlotButton button("MMMM");

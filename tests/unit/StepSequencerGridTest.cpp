@@ -348,3 +348,49 @@ TEST_F(StepSequencerGridTest, NotesLongerThanTheCycleKeepTheirLengthAndNeverHang
         }
     EXPECT_TRUE(released);
 }
+
+// Dragging the right handle of a note while it sounds moves its release: the
+// clock ends it where its length ends now, not where it ended at its start.
+TEST_F(StepSequencerGridTest, ASoundingNoteIsReleasedWhereItsEditedLengthEnds)
+{
+    struct Case
+    {
+        const char* name;
+        int length, editInStep, newLastStep, releaseStep;
+    };
+    const Case cases[] = {
+        { "lengthened from 2 to 4", 2, 0, 3, 3 },
+        { "shortened from 4 to 1", 4, 0, 0, 0 },
+        { "shortened behind the clock", 4, 2, 0, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        makeSequencer();
+        elapsed = 0;
+        const int step = core->stepLengthSamples(), cycle = 16 * step;
+        MouseDriver mouse(*seq);
+        mouse.down(cell(0, 60));
+        mouse.drag(cell(c.length - 1, 60));
+        mouse.up();
+        ASSERT_EQ(core->notes[0].lengthSteps, c.length);
+        core->setPlaying(true);
+        auto events = run(c.editInStep * step + 100);
+
+        // The right handle lies within a fifth of a cell of the note's end.
+        mouse.down(cell(c.length - 1, 60, 0.95f));
+        ASSERT_EQ(seq->dragMode, 2);
+        mouse.drag(cell(c.newLastStep, 60));
+        mouse.up();
+        ASSERT_EQ(core->notes[0].lengthSteps, c.newLastStep + 1);
+
+        const auto rest = run(cycle - elapsed - 1); // up to the cycle's last sample
+        events.insert(events.end(), rest.begin(), rest.end());
+        std::vector<int> offs;
+        for (const auto& e : events)
+            if (!e.on && e.note == 60)
+                offs.push_back(e.sample);
+        ASSERT_EQ(offs.size(), 1u);
+        EXPECT_EQ(offs[0], c.releaseStep * step + step - step / 2);
+    }
+}

@@ -248,6 +248,30 @@ TEST_F(ScreenTest, PauseFreezesTheMagnetViewAndDrawsTheBand)
     EXPECT_NE(screen->magnetScreenPosition(0).x, frozenX);
 }
 
+// Freeze says so in the same band, over a picture as over none; it leaves
+// the magnets live, which only the pause holds still.
+TEST_F(ScreenTest, FreezeDrawsTheBandSayingFrozenAndKeepsTheMagnetsLive)
+{
+    addMagnet(0, 0.25f, 0.5f);
+    // Inside the band, above the trace and clear of the text.
+    const auto bandBrightness = [this] { return paintScreen().getPixelAt(20, 126).getBrightness(); };
+    const float none = juce::Colour(0xFF0A0A1Eu).getBrightness();
+    screen->frozen = true;
+    EXPECT_EQ(screen->overlayText(), "Frozen");
+    EXPECT_GT(bandBrightness(), none + 0.05f) << "no picture yet";
+    deliverSine(2048, 0.1f);
+    EXPECT_GT(bandBrightness(), none + 0.05f) << "over the picture";
+    EXPECT_FALSE(screen->snapshot.valid);
+
+    processor->magnetsPaused = true;
+    EXPECT_EQ(screen->overlayText(), "Frozen");
+    screen->frozen = false;
+    EXPECT_EQ(screen->overlayText(), "Paused");
+    processor->magnetsPaused = false;
+    EXPECT_EQ(screen->overlayText(), "");
+    EXPECT_LT(bandBrightness(), none + 0.05f);
+}
+
 TEST_F(ScreenTest, TinyScreenDrawsTheBackgroundAndIgnoresGestures)
 {
     // An inner box narrower than two pixels would divide by zero in every mapping.
