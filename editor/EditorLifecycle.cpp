@@ -131,7 +131,7 @@ void VeskEditor::linkWaveformScreen()
     s.router = &processor.modRouter;
     s.positionModSlots = processor.posModSlots;
     s.zoomYSource = &processor.zoomYValue;
-    s.zoomXSource = &processor.zoomXValue;
+    s.zoomXSource = &processor.viewZoomX;
     s.centreXSource = &processor.viewCentreX;
     s.centreYSource = &processor.viewCentreY;
     s.phaseSource = &processor.viewPhase;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -314,4 +315,19 @@ TEST_F(EditorSyncTickTest, TheScreenFollowsThePauseFreezeAndOutlineOptions)
     setParam(proc(), "outlineMagnets", 1.0f);
     runBlocks(1);
     EXPECT_TRUE(vesk::test::coloursNear(body(), background, 3)) << "a ring only";
+}
+
+// The screen's horizontal zoom is the processor's smoothed view value, so a
+// zoom turned up glides in over the blocks instead of jumping.
+TEST_F(EditorSyncTickTest, TheScreenZoomsWithTheSmoothedViewValue)
+{
+    auto& screen = editor->waveformScreen;
+    setParam(proc(), "zoomX", 0.5f);
+    runBlocks(1);
+    editor->runTick();
+    // One block in, the view has come 15 % of the way.
+    EXPECT_NEAR(screen.magnetView(true).zoomX, 0.075f, 1e-4f);
+    runBlocks(200);
+    editor->runTick();
+    EXPECT_NEAR(screen.magnetView(true).zoomX, 0.5f, 1e-3f);
 }
