@@ -352,8 +352,7 @@ TEST_F(EditorSettingsTest, ALoadFromThePresetBrowserBringsTheCompactBrowserToTha
 {
     auto source = std::make_unique<VeskProcessor>();
     setParam(*source, "chorusAmt", 0.6f);
-    source->presetName = "Warm";
-    source->presetCategory = "Pad";
+    source->setPresetIdentity({ "Warm", "Pad" });
     const auto blob = vesk::test::saveBlob(*source);
     auto folder = getPresetsFolder();
     folder.createDirectory();
