@@ -181,6 +181,8 @@ bool PresetBrowser::writePresetFile(const juce::String& name, const juce::File& 
     presetList.deselectAllRows();
     if (written)
         selectVisibleRowNamed(name);
+    if (onPresetsChanged)
+        onPresetsChanged();
     return written;
 }
 
@@ -191,6 +193,8 @@ void PresetBrowser::deletePreset()
         return;
     entry->file.deleteFile();
     scanPresets();
+    if (onPresetsChanged)
+        onPresetsChanged();
 }
 
 void PresetBrowser::mouseDown(const juce::MouseEvent& e)

@@ -367,3 +367,40 @@ TEST_F(EditorSettingsTest, ALoadFromThePresetBrowserBringsTheCompactBrowserToTha
     EXPECT_EQ(editor->compactPresetBrowser.categoryButton.getButtonText(), "Pad");
     EXPECT_EQ(editor->compactPresetBrowser.presetButton.getButtonText(), "Warm");
 }
+
+TEST_F(EditorSettingsTest, TheCompactBrowserFollowsWhatThePresetBrowserSavesAndDeletes)
+{
+    auto& browser = editor->presetBrowser;
+    auto& compact = editor->compactPresetBrowser;
+    const auto listed = [&compact] {
+        juce::StringArray names;
+        for (int i : compact.visibleEntries)
+            names.add(compact.entries[(size_t) i].name);
+        return names.joinIntoString(",");
+    };
+    const auto save = [&browser](const char* name, const char* category) {
+        browser.nameField.setText(name, juce::dontSendNotification);
+        browser.categoryBox.setSelectedId(presetCategoryIndex(category) + 1, juce::dontSendNotification);
+        browser.savePreset();
+    };
+    browser.open(proc(), *editor);
+
+    save("Warm", "Pad");
+    EXPECT_EQ(listed(), "Warm");
+    EXPECT_EQ(compact.categoryButton.getButtonText(), "Pad");
+    EXPECT_EQ(compact.presetButton.getButtonText(), "Warm");
+
+    save("Airy", "Pad");
+    EXPECT_EQ(listed(), "Airy,Warm");
+    EXPECT_EQ(compact.presetButton.getButtonText(), "Airy") << "the header shows the preset just saved";
+    compact.presetNextButton.onClick();
+    EXPECT_EQ(compact.presetButton.getButtonText(), "Warm") << "and goes on from it";
+
+    browser.filterPresets();
+    ASSERT_EQ(browser.visibleRows.size(), 2u);
+    browser.presetList.selectRow(1); // "Warm"
+    browser.deletePreset();
+    EXPECT_EQ(listed(), "Airy") << "a deleted preset is no longer offered";
+    compact.presetNextButton.onClick();
+    EXPECT_EQ(compact.presetButton.getButtonText(), "Airy");
+}
