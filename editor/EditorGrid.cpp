@@ -142,6 +142,11 @@ void VeskEditor::persistLayout()
     auto state = processor.parameters.state;
     state.setProperty("windowWidth", getWidth(), nullptr);
     state.setProperty("windowHeight", getHeight(), nullptr);
+    // Until the pending rebuild has run (a window that never shows never
+    // runs it), the editor's module list is not the state's: writing it would
+    // save the modules away.
+    if (processor.stateRestored.load())
+        return;
     state.setProperty("spawnOrder", order, nullptr);
     state.setProperty("spawnExtraIdx", indices, nullptr);
 

@@ -1,6 +1,7 @@
 #include "editor/VeskEditor.h"
 
 #include "editor/ModuleTables.h"
+#include "editor/ParameterAccess.h"
 #include "engine/ExtraOscNode.h"
 #include "modulation/ModRouter.h"
 #include "processor/VeskProcessor.h"
@@ -270,8 +271,7 @@ void VeskEditor::spawnStepSeq(int n)
         return;
     spawnedStepSeqs[spawnedStepSeqCount++] = n;
     auto& tree = processor.parameters;
-    if (auto* p = tree.getParameter(n == 0 ? juce::String("stepSeqSpawned") : "stepSeq" + str(n) + "Spawned"))
-        p->setValueNotifyingHost(1.0f);
+    params::writeSwitch(tree, n == 0 ? juce::String("stepSeqSpawned") : "stepSeq" + str(n) + "Spawned", true);
     showModuleParts('Q', n, true);
     const auto p = stepSeqPrefix(n);
     setKnobFromParameter(stepSeqSpeedKnobs[n], tree, p + "Speed");
@@ -287,8 +287,7 @@ void VeskEditor::despawnStepSeq(int n)
     if (n < 0 || n >= 8 || !unlist(spawnedStepSeqs, spawnedStepSeqCount, n))
         return;
     auto& tree = processor.parameters;
-    if (auto* param = tree.getParameter(n == 0 ? juce::String("stepSeqSpawned") : "stepSeq" + str(n) + "Spawned"))
-        param->setValueNotifyingHost(0.0f);
+    params::writeSwitch(tree, n == 0 ? juce::String("stepSeqSpawned") : "stepSeq" + str(n) + "Spawned", false);
     showModuleParts('Q', n, false);
     const auto p = stepSeqPrefix(n);
     const modules::PlainReset resets[] = { { "Speed", 0.5f }, { "Depth", 1.0f }, { "Swing", 0.0f }, { "Smooth", 0.0f },
@@ -321,8 +320,7 @@ void VeskEditor::spawnSource()
             device = i;
     if (device < 0)
         return;
-    if (auto* p = processor.parameters.getParameter(modules::sourceSpawnedIds[device]))
-        p->setValueNotifyingHost(1.0f);
+    params::writeSwitch(processor.parameters, modules::sourceSpawnedIds[device], true);
     showModuleParts(modules::sourceCodes[device], device, true);
     appendModule(modules::sourceCodes[device], device);
     // Counted both ways, so removals cannot drive it below the devices shown.
@@ -334,8 +332,7 @@ void VeskEditor::despawnSource(int device)
 {
     if (device < 0 || device >= 4 || !sourceDevices[device].isVisible())
         return;
-    if (auto* p = processor.parameters.getParameter(modules::sourceSpawnedIds[device]))
-        p->setValueNotifyingHost(0.0f);
+    params::writeSwitch(processor.parameters, modules::sourceSpawnedIds[device], false);
     showModuleParts(modules::sourceCodes[device], device, false);
     removeModule(modules::sourceCodes[device], device);
     sourceCount = juce::jmax(0, sourceCount - 1);

@@ -69,8 +69,9 @@ VeskEditor::VeskEditor(VeskProcessor& p)
     // The first tick rebuilds the modules from the stored order.
     processor.stateRestored.exchange(true);
     setTogglesFromParameters();
-    // No master effect runs until that rebuild has spawned the effect modules.
-    processor.effectsChain.setOrder("", 0);
+    // The effect order stays the processor's: until that rebuild runs (a
+    // window that is never shown never runs it) the instrument must sound
+    // as it did without an editor.
 
     stripTextColour = juce::Colour(processor.parameters.getRawParameterValue("stripTextBlack") != nullptr
                                            && processor.parameters.getRawParameterValue("stripTextBlack")->load() > 0.5f

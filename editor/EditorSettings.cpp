@@ -82,6 +82,14 @@ void VeskEditor::wireSettings()
         if (self != nullptr)
             self->compactPresetBrowser.syncToCurrentPreset();
     };
+    // A preset saved or deleted there is offered, or gone, here at once; the
+    // header then shows the current preset again.
+    presetBrowser.onPresetsChanged = [self] {
+        if (self == nullptr)
+            return;
+        self->compactPresetBrowser.scanPresets();
+        self->compactPresetBrowser.syncToCurrentPreset();
+    };
 
     popupDismisser.run = [this] { settingsPanel.closePopups(); };
 }

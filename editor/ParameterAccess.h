@@ -11,11 +11,30 @@ inline juce::RangedAudioParameter* rangedParameter(juce::AudioProcessorValueTree
     return dynamic_cast<juce::RangedAudioParameter*>(tree.getParameter(id));
 }
 
+// Writes a normalised value, held at the ends of 0..1, only when it differs
+// from the parameter's own (as the parameter would store it): every
+// notification makes a host mark its project modified, and one writing
+// automation records it.
+inline void writeIfChanged(juce::AudioProcessorParameter& p, float normalised)
+{
+    const float value = juce::jlimit(0.0f, 1.0f, normalised);
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(&p))
+    {
+        if (ranged->convertFrom0to1(value) == ranged->convertFrom0to1(ranged->getValue()))
+            return;
+    }
+    else if (p.getValue() == value)
+    {
+        return;
+    }
+    p.setValueNotifyingHost(value);
+}
+
 // A normalised value; one outside 0..1 is held at its end.
 inline void writeNormalised(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
 {
     if (auto* p = tree.getParameter(id))
-        p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
+        writeIfChanged(*p, value);
 }
 
 inline void writeSwitch(juce::AudioProcessorValueTreeState& tree, const juce::String& id, bool on)
@@ -27,7 +46,7 @@ inline void writeSwitch(juce::AudioProcessorValueTreeState& tree, const juce::St
 inline void writePlain(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plain)
 {
     if (auto* p = rangedParameter(tree, id))
-        p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, p->convertTo0to1(plain)));
+        writeIfChanged(*p, p->convertTo0to1(plain));
 }
 
 // The value in the parameter's own units, `fallback` for an unknown ID.

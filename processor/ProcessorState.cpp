@@ -392,10 +392,11 @@ juce::ValueTree VeskProcessor::getFullState()
                 tree.setProperty("eoOctave" + str(e), osc->octave.load(), nullptr);
             }
 
-    if (presetName.isNotEmpty())
-        tree.setProperty("presetName", presetName, nullptr);
-    if (presetCategory.isNotEmpty())
-        tree.setProperty("presetCategory", presetCategory, nullptr);
+    const auto preset = getPresetIdentity();
+    if (preset.name.isNotEmpty())
+        tree.setProperty("presetName", preset.name, nullptr);
+    if (preset.category.isNotEmpty())
+        tree.setProperty("presetCategory", preset.category, nullptr);
 
     return tree;
 }
@@ -667,8 +668,8 @@ void VeskProcessor::restoreFullState(const juce::ValueTree& source)
             }
     }
 
-    presetName = tree.getProperty("presetName", juce::String()).toString();
-    presetCategory = tree.getProperty("presetCategory", juce::String()).toString();
+    setPresetIdentity({ tree.getProperty("presetName", juce::String()).toString(),
+                        tree.getProperty("presetCategory", juce::String()).toString() });
 
     {
         const int shape = static_cast<int>(raw("oscShape"));
@@ -709,6 +710,27 @@ void VeskProcessor::sanitiseParameterValues(juce::ValueTree& tree)
         if ((v.isDouble() || v.isInt() || v.isInt64()) && !std::isfinite(static_cast<double>(v)))
             tree.setProperty(name, 0.0, nullptr);
     }
+}
+
+//==============================================================================
+VeskProcessor::PresetIdentity VeskProcessor::getPresetIdentity() const
+{
+    std::shared_ptr<const PresetIdentity> current;
+    {
+        const juce::ScopedLock lock(presetLock);
+        current = presetIdentity;
+    }
+    return *current;
+}
+
+void VeskProcessor::setPresetIdentity(PresetIdentity identity)
+{
+    auto next = std::make_shared<const PresetIdentity>(std::move(identity));
+    {
+        const juce::ScopedLock lock(presetLock);
+        presetIdentity.swap(next);
+    }
+    // The identity it replaces goes here, outside the lock, once no reader holds it.
 }
 
 //==============================================================================

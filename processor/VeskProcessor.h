@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class SynthVoice;
 
@@ -121,9 +122,20 @@ public:
     void resetMagnet(int magnet);
     void copyMagnetParameters(int from, int to);
 
+    // The preset's name and category, saved with the state. The browsers take
+    // and give them on the message thread and the state functions on
+    // whichever thread the host calls them from, so they are handed over as
+    // one value under a small lock of their own (a copy of a text meeting an
+    // assignment can crash); the audio thread never touches them.
+    struct PresetIdentity
+    {
+        juce::String name;
+        juce::String category;
+    };
+    PresetIdentity getPresetIdentity() const;
+    void setPresetIdentity(PresetIdentity identity);
+
     // --- members, in construction order -----------------------------------
-    juce::String presetName;
-    juce::String presetCategory;
     SynthVoice* voices[kMaxVoices] = {};
     int32_t numVoices = 0;
     float lfoProcessMicros[kNumLfos] = {};
@@ -379,6 +391,11 @@ public:
     void applyOutputStage(juce::AudioBuffer<float>& buffer);
 
 private:
+    // Replaced whole, never changed in place: a reader takes the pointer
+    // under the lock and copies the texts after it.
+    std::shared_ptr<const PresetIdentity> presetIdentity = std::make_shared<const PresetIdentity>();
+    mutable juce::CriticalSection presetLock;
+
     void bindVoice(SynthVoice& voice, double sampleRate);
     void bindLfo(LfoEngine& lfo, int index, double sampleRate);
     void processChunk(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

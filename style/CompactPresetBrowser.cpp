@@ -91,11 +91,8 @@ void CompactPresetBrowser::loadSelectedPreset()
     if (tree.isValid() && applyState)
         applyState(tree);
 
-    if (processor->presetName.isEmpty())
-    {
-        processor->presetName = entry.name;
-        processor->presetCategory = entry.category;
-    }
+    if (processor->getPresetIdentity().name.isEmpty())
+        processor->setPresetIdentity({ entry.name, entry.category });
     presetButton.setButtonText(entry.name);
 }
 
@@ -150,19 +147,22 @@ void CompactPresetBrowser::showPresetMenu()
 
 void CompactPresetBrowser::syncToCurrentPreset()
 {
-    if (processor == nullptr || processor->presetName.isEmpty())
+    if (processor == nullptr)
         return;
-    const int index = presetCategoryIndex(processor->presetCategory);
+    const auto preset = processor->getPresetIdentity();
+    if (preset.name.isEmpty())
+        return;
+    const int index = presetCategoryIndex(preset.category);
     if (index >= 0)
         categoryIndex = index;
     refreshList();
     for (int i = 0; i < (int) visibleEntries.size(); ++i)
-        if (entries[(size_t) visibleEntries[(size_t) i]].name == processor->presetName)
+        if (entries[(size_t) visibleEntries[(size_t) i]].name == preset.name)
         {
             presetIndex = i;
             break;
         }
-    presetButton.setButtonText(processor->presetName);
+    presetButton.setButtonText(preset.name);
 }
 
 void CompactPresetBrowser::paint(juce::Graphics& g)

@@ -80,10 +80,10 @@ void PresetBrowser::open(VeskProcessor& p, juce::Component& e)
     else
         filterPresets();
 
-    if (processor->presetName.isNotEmpty())
+    if (const auto name = processor->getPresetIdentity().name; name.isNotEmpty())
     {
-        nameField.setText(processor->presetName, juce::dontSendNotification);
-        selectVisibleRowNamed(processor->presetName);
+        nameField.setText(name, juce::dontSendNotification);
+        selectVisibleRowNamed(name);
     }
 
     setBounds((e.getWidth() - 500) / 2, (e.getHeight() - 400) / 2, 500, 400);
@@ -144,7 +144,7 @@ void PresetBrowser::loadPresetFile(int row)
     if (tree.isValid() && applyState)
         applyState(tree);
 
-    if (processor->presetName.isNotEmpty() && onPresetLoaded)
+    if (processor->getPresetIdentity().name.isNotEmpty() && onPresetLoaded)
         onPresetLoaded();
 }
 
@@ -167,25 +167,22 @@ bool PresetBrowser::writePresetFile(const juce::String& name, const juce::File& 
 {
     if (processor == nullptr)
         return false;
-    const auto previousName = processor->presetName;
-    const auto previousCategory = processor->presetCategory;
-    processor->presetName = name;
-    processor->presetCategory = categoryBox.getText();
+    const auto previous = processor->getPresetIdentity();
+    processor->setPresetIdentity({ name, categoryBox.getText() });
 
     juce::MemoryBlock block;
     processor->getStateInformation(block);
     const bool written = block.getSize() > 0 && file.replaceWithData(block.getData(), block.getSize());
     if (!written)
-    {
-        processor->presetName = previousName;
-        processor->presetCategory = previousCategory;
-    }
+        processor->setPresetIdentity(previous);
     saveStatus.show(written ? "Saved!" : "Failed!", "Save", 1000);
 
     scanPresets();
     presetList.deselectAllRows();
     if (written)
         selectVisibleRowNamed(name);
+    if (onPresetsChanged)
+        onPresetsChanged();
     return written;
 }
 
@@ -196,6 +193,8 @@ void PresetBrowser::deletePreset()
         return;
     entry->file.deleteFile();
     scanPresets();
+    if (onPresetsChanged)
+        onPresetsChanged();
 }
 
 void PresetBrowser::mouseDown(const juce::MouseEvent& e)

@@ -23,6 +23,9 @@ public:
     // Called after every load that leaves a preset name set (the compact
     // browser's syncToCurrentPreset).
     std::function<void()> onPresetLoaded;
+    // Called after every write and delete, once the folder is read again
+    // (the compact browser reads it too).
+    std::function<void()> onPresetsChanged;
     // The "Overwrite Preset?" question.
     OverwriteQuestion askOverwrite = defaultOverwriteQuestion();
 

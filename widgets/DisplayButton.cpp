@@ -3,6 +3,7 @@
 #include "style/UiColours.h"
 #include "widgets/BoxSize.h"
 #include "widgets/ColourPicker.h"
+#include "widgets/TextFit.h"
 
 #include <cmath>
 
@@ -146,7 +147,7 @@ void DisplayButton::paint(juce::Graphics& g)
         g.setColour(captionColour);
         g.fillRect(strip);
         g.setColour(stripTextColour);
-        g.setFont(juce::Font(0.9f * static_cast<float>(captionHeight)));
+        g.setFont(textfit::fitted(juce::Font(0.9f * static_cast<float>(captionHeight)), caption, (float) strip.getWidth()));
         g.drawText(caption, strip, juce::Justification::centred, true);
     }
 }

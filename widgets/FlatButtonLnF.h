@@ -11,4 +11,9 @@ public:
 
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    // As the framework draws it, except for a text that would be cut there:
+    // that one takes the button's whole width and a smaller, then narrower,
+    // font (a "Saved!" shown as "Sa..." says nothing).
+    void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                        bool shouldDrawButtonAsDown) override;
 };

@@ -10,7 +10,8 @@
 
 namespace
 {
-const char* const kShapeTexts[] = { "Sine", "Triangle", "Saw", "Square", "S&&H" };
+// The menu draws its texts as they are: one ampersand shows one.
+const char* const kShapeTexts[] = { "Sine", "Triangle", "Saw", "Square", "S&H" };
 }
 
 LfoDisplay::LfoDisplay()

@@ -3,6 +3,7 @@
 #include "modulation/DebugLog.h"
 #include "style/UiColours.h"
 #include "widgets/KnobTrack.h"
+#include "widgets/TextFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +211,7 @@ void MiniKnob::paintCaptionLayer(juce::Graphics& g, juce::Rectangle<int> strip)
             layer.fillRect(area);
         }
         layer.setColour(stripTextColour);
-        layer.setFont(juce::Font(0.9f * (float) captionHeight));
+        layer.setFont(textfit::fitted(juce::Font(0.9f * (float) captionHeight), caption, (float) area.getWidth()));
         layer.drawText(caption, area, juce::Justification::centred, true);
         captionLayerKey = std::move(key);
     }

@@ -1,17 +1,11 @@
 #include "widgets/SlotButton.h"
 
 #include "widgets/BoxSize.h"
+#include "widgets/TextFit.h"
 
 namespace
 {
 const juce::Colour kBoxColour(0xFF0A0A1E);
-
-float lineWidth(const juce::String& line, float fontHeight)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(juce::Font(fontHeight), line, 0.0f, 0.0f);
-    return glyphs.getBoundingBox(0, -1, true).getWidth();
-}
 
 juce::StringArray textLines(const juce::String& text)
 {
@@ -25,21 +19,22 @@ SlotButton::SlotButton() : SlotButton(juce::String()) {}
 
 SlotButton::SlotButton(const juce::String& text) : juce::TextButton(text) {}
 
-float SlotButton::fittedFontHeight() const
+juce::Font SlotButton::fittedFont() const
 {
     const float w = static_cast<float>(juce::jmax(getWidth() - 1, 0));
     const float h = static_cast<float>(juce::jmax(getHeight() - 1, 0));
     const auto text = getButtonText();
     const float lineCount = text.containsChar('\n') ? 2.0f : 1.0f;
 
-    float fontHeight = juce::jmax((h - 2.0f) / lineCount * 0.85f, 6.0f);
-    for (const auto& line : textLines(text))
-    {
-        const float width = lineWidth(line, fontHeight);
-        if (width > w - 4.0f)
-            fontHeight = juce::jmax((w - 4.0f) * fontHeight / width, 6.0f);
-    }
-    return fontHeight;
+    // The font shrinks until the widest line fits, then narrows rather than
+    // shrinking below what reads.
+    const juce::Font font(juce::jmax((h - 2.0f) / lineCount * 0.85f, 6.0f));
+    return textfit::fitted(font, textLines(text), w - 4.0f);
+}
+
+float SlotButton::fittedFontHeight() const
+{
+    return fittedFont().getHeight();
 }
 
 void SlotButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown)
@@ -76,8 +71,9 @@ void SlotButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonD
     const auto text = getButtonText();
     const int lineCount = text.containsChar('\n') ? 2 : 1;
     g.setColour(useTextColour ? textColour : juce::Colour(0xFFFFFFFF));
-    g.setFont(juce::Font(fittedFontHeight()));
-    g.drawFittedText(text, box.toNearestInt(), juce::Justification::centred, lineCount);
+    g.setFont(fittedFont());
+    // The font fits already; what still does not is cut, not squeezed again.
+    g.drawFittedText(text, box.toNearestInt(), juce::Justification::centred, lineCount, 1.0f);
 }
 
 void SlotButton::mouseDown(const juce::MouseEvent& e)

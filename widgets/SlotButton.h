@@ -18,7 +18,8 @@ public:
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
 
-    // The font height the text is drawn at for the current size and text.
+    // The font the text is drawn in for the current size and text, and its height.
+    juce::Font fittedFont() const;
     float fittedFontHeight() const;
 
     juce::String helpText;

@@ -235,18 +235,29 @@ void WaveformScreen::grabMagnet(int i, bool shift, juce::Point<float> p)
         if (inGroup(j))
             magnets[j].fromInside = true;
 
-    if (!paused())
-    {
-        auto stop = [this](int j) {
-            setParameter(indexed("magSpeed", j), 0.0f, false);
-            magnets[j].velocityX = 0.0f;
-            magnets[j].velocityY = 0.0f;
-        };
-        stop(e);
-        for (int j = 0; j < magnetCount; ++j)
-            if (inGroup(j))
-                stop(j);
-    }
+    // A magnet that travelled sits at its knobs' place plus its motion offset;
+    // the place it was grabbed at becomes its knobs' place and the offset goes,
+    // or it would jump by that offset when it is let go.
+    auto settle = [this](int j) {
+        setParameter(indexed("magLeftRight", j), 2.0f * magnets[j].posX - 1.0f, false);
+        setParameter(indexed("magUpDown", j), 1.0f - 2.0f * magnets[j].posY, false);
+        magnets[j].motionX = 0.0f;
+        magnets[j].motionY = 0.0f;
+    };
+    auto stop = [this](int j) {
+        setParameter(indexed("magSpeed", j), 0.0f, false);
+        magnets[j].velocityX = 0.0f;
+        magnets[j].velocityY = 0.0f;
+    };
+    auto hold = [&](int j) {
+        settle(j);
+        if (!paused())
+            stop(j);
+    };
+    hold(e);
+    for (int j = 0; j < magnetCount; ++j)
+        if (inGroup(j))
+            hold(j);
 
     lastMouse[0] = (p.x - b.left) / b.innerW;
     lastMouse[1] = (p.y - b.top) / b.innerH;
@@ -371,17 +382,20 @@ void WaveformScreen::moveSlotsTo(int magnet)
 
 void WaveformScreen::releaseHeld(int g)
 {
+    // A block that was running when the magnet was grabbed may have moved its
+    // motion offset on after the grab cleared it; held since, it moves on
+    // from where it is let go.
+    auto letGo = [this](int j) {
+        magnets[j].fromInside = false;
+        magnets[j].motionX = 0.0f;
+        magnets[j].motionY = 0.0f;
+        moveSlotsTo(j);
+    };
     if (magnets[g].fromInside)
-    {
-        magnets[g].fromInside = false;
-        moveSlotsTo(g);
-    }
+        letGo(g);
     for (int j = 0; j < std::min(magnetCount, (int) kMaxMagnets); ++j)
         if (j != g && groupSelection[j] && magnets[j].exists && magnets[j].fromInside)
-        {
-            magnets[j].fromInside = false;
-            moveSlotsTo(j);
-        }
+            letGo(j);
 }
 
 void WaveformScreen::flick(int g)

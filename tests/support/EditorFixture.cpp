@@ -29,6 +29,9 @@ VeskEditor& EditorTest::open()
 std::unique_ptr<VeskEditor> EditorTest::makeEditor(int width, int height)
 {
     auto e = std::make_unique<VeskEditor>(proc());
+    // The first tick of a showing window: the editor takes the processor's
+    // modules before any gesture can reach it.
+    e->runTick();
     e->setSize(width, height);
     return e;
 }

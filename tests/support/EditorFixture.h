@@ -36,8 +36,8 @@ protected:
     VeskEditor& open();
     VeskEditor& ed() { return *editor; }
 
-    // An editor the test owns and closes itself, laid out at a size, for
-    // tests that open and close several in turn.
+    // An editor the test owns and closes itself, past its first tick and
+    // laid out at a size, for tests that open and close several in turn.
     std::unique_ptr<VeskEditor> makeEditor(int width = 800, int height = 700);
 
     // The processor's parameters by ID; an unknown ID ends the test with

@@ -122,8 +122,7 @@ void fillRichState(VeskProcessor& p, int looperSamples)
         p.procCodes[i] = codes[i];
         p.procIndices[i] = indices[i];
     }
-    p.presetName = "Glass Bell";
-    p.presetCategory = "Keys";
+    p.setPresetIdentity({ "Glass Bell", "Keys" });
 
     auto& lane = p.motionLanes[3];
     lane.pathX = { 0.1f, 0.2f, 0.3f };

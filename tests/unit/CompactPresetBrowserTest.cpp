@@ -43,8 +43,7 @@ protected:
     void writePreset(const juce::String& fileName, const juce::String& name, const juce::String& category)
     {
         auto source = makeProcessor();
-        source->presetName = name;
-        source->presetCategory = category;
+        source->setPresetIdentity({ name, category });
         auto folder = getPresetsFolder();
         folder.createDirectory();
         const auto blob = saveBlob(*source);
@@ -89,7 +88,7 @@ TEST_F(CompactPresetBrowserTest, CategoriesWrapWithoutLoading)
     EXPECT_EQ(compact->presetButton.getButtonText(), "---");
     compact->presetNextButton.onClick(); // empty category: nothing
     EXPECT_TRUE(loads.isEmpty());
-    EXPECT_TRUE(processor->presetName.isEmpty());
+    EXPECT_TRUE(processor->getPresetIdentity().name.isEmpty());
 }
 
 TEST_F(CompactPresetBrowserTest, PresetsStepInNameOrderAndWrapBothWays)
@@ -107,7 +106,7 @@ TEST_F(CompactPresetBrowserTest, PresetsStepInNameOrderAndWrapBothWays)
     compact->presetPrevButton.onClick();
     EXPECT_EQ(loads, juce::StringArray({ "Alpha", "charlie" }));
     EXPECT_EQ(compact->presetButton.getButtonText(), "charlie");
-    EXPECT_EQ(processor->presetName, "charlie");
+    EXPECT_EQ(processor->getPresetIdentity().name, "charlie");
 }
 
 TEST_F(CompactPresetBrowserTest, ANamelessPresetTakesItsFileNameAndListedCategory)
@@ -132,14 +131,14 @@ TEST_F(CompactPresetBrowserTest, ANamelessPresetTakesItsFileNameAndListedCategor
     compact->presetPrevButton.onClick(); // wraps to the last: the foreign one
     EXPECT_TRUE(loads.isEmpty());
     EXPECT_EQ(compact->presetButton.getButtonText(), "Zed");
-    EXPECT_EQ(processor->presetName, "Zed"); // an empty name is filled from the entry
+    EXPECT_EQ(processor->getPresetIdentity().name, "Zed"); // an empty name is filled from the entry
     EXPECT_EQ(processor->parameters.state.getType().toString(), "PARAMETERS");
 
-    processor->presetName.clear();
+    processor->setPresetIdentity({ {}, processor->getPresetIdentity().category });
     compact->presetNextButton.onClick();
     ASSERT_EQ(loads.size(), 1);
-    EXPECT_EQ(processor->presetName, "Soft Air");
-    EXPECT_EQ(processor->presetCategory, "Pad");
+    EXPECT_EQ(processor->getPresetIdentity().name, "Soft Air");
+    EXPECT_EQ(processor->getPresetIdentity().category, "Pad");
 }
 
 TEST_F(CompactPresetBrowserTest, MenusPickDirectlyAndDismissingChangesNothing)
@@ -188,8 +187,7 @@ TEST_F(CompactPresetBrowserTest, SyncFollowsTheProcessorsPresetWithoutLoading)
     writePreset("c", "Charlie", "Pad");
     attach();
 
-    processor->presetName = "Bravo";
-    processor->presetCategory = "Pad";
+    processor->setPresetIdentity({ "Bravo", "Pad" });
     compact->syncToCurrentPreset();
     EXPECT_EQ(compact->categoryButton.getButtonText(), "Pad");
     EXPECT_EQ(compact->presetButton.getButtonText(), "Bravo");
@@ -197,8 +195,7 @@ TEST_F(CompactPresetBrowserTest, SyncFollowsTheProcessorsPresetWithoutLoading)
     EXPECT_EQ(loads, juce::StringArray({ "Charlie" }));
 
     // An unknown name is shown; stepping goes on from the first entry.
-    processor->presetName = "Elsewhere";
-    processor->presetCategory = "Nope";
+    processor->setPresetIdentity({ "Elsewhere", "Nope" });
     compact->syncToCurrentPreset();
     EXPECT_EQ(compact->categoryIndex, 2);
     EXPECT_EQ(compact->presetButton.getButtonText(), "Elsewhere");
@@ -206,7 +203,7 @@ TEST_F(CompactPresetBrowserTest, SyncFollowsTheProcessorsPresetWithoutLoading)
     EXPECT_EQ(loads[1], "Bravo");
 
     // No name: nothing.
-    processor->presetName.clear();
+    processor->setPresetIdentity({ {}, processor->getPresetIdentity().category });
     compact->stepCategory(1);
     compact->syncToCurrentPreset();
     EXPECT_EQ(compact->categoryIndex, 3);

@@ -1,4 +1,6 @@
 #include "support/EditorFixture.h"
+#include "support/RenderSupport.h"
+#include "support/StateSupport.h"
 
 #include "editor/VeskEditor.h"
 #include "modulation/ModRouter.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <typeinfo>
@@ -170,6 +173,97 @@ TEST_F(EditorLifecycleTest, WhileHiddenTheTickLeavesARestoredStateWaiting)
     ASSERT_TRUE(proc().stateRestored.load());
     editor->tickForTest();
     EXPECT_TRUE(proc().stateRestored.load());
+}
+
+TEST_F(EditorLifecycleTest, AnEditorThatIsNeverShownLeavesTheSoundAsItWas)
+{
+    // A patch whose reverb and delay are modules of its order, and a magnet
+    // lifted off the centre line so that the notes sound.
+    auto source = std::make_unique<VeskProcessor>();
+    source->magnets[0].exists = true;
+    vesk::test::setParam(*source, "magUpDown0", 0.8f);
+    vesk::test::setParam(*source, "reverbEnabled", 1.0f);
+    vesk::test::setParam(*source, "reverbMix", 0.6f);
+    vesk::test::setParam(*source, "delayEnabled", 1.0f);
+    vesk::test::setParam(*source, "delayMix", 0.7f);
+    vesk::test::setParam(*source, "delayFeedback", 0.6f);
+    source->setModuleOrder("R,D", "0,0");
+    const auto blob = vesk::test::saveBlob(*source);
+
+    enum class Editor
+    {
+        none,
+        createdUnseen,
+        destroyedUnseen,
+        // What the host saves while an unseen editor exists, loaded again:
+        // the first editor of a restored state, and one opened after an
+        // editor that has shown and closed.
+        savedWhileUnseen,
+        savedWhileReopenedUnseen
+    };
+    constexpr int block = 256;
+    const std::vector<vesk::test::NoteEvent> notes = { { 4 * block + 10, 57, true }, { 20 * block, 57, false } };
+    struct Result
+    {
+        vesk::test::Render render;
+        juce::String order;
+    };
+    const auto render = [&](Editor mode) {
+        auto p = std::make_unique<VeskProcessor>();
+        vesk::test::loadBlob(*p, blob);
+        p->prepareToPlay(44100.0, block);
+        std::unique_ptr<VeskEditor> editor;
+        if (mode == Editor::savedWhileReopenedUnseen)
+        {
+            editor = std::make_unique<VeskEditor>(*p);
+            editor->runTick(); // what a showing window's first tick does
+            editor.reset();
+        }
+        if (mode != Editor::none)
+        {
+            editor = std::make_unique<VeskEditor>(*p);
+            // Its timer and its delayed relayout run, the window never shows.
+            pumpMessages(200);
+        }
+        if (mode == Editor::destroyedUnseen)
+            editor.reset();
+        if (mode == Editor::savedWhileUnseen || mode == Editor::savedWhileReopenedUnseen)
+        {
+            const auto saved = vesk::test::saveBlob(*p);
+            editor.reset();
+            p = std::make_unique<VeskProcessor>();
+            vesk::test::loadBlob(*p, saved);
+            p->prepareToPlay(44100.0, block);
+        }
+        Result r { vesk::test::renderProcessor(*p, 40 * block, block, notes), {} };
+        const auto& fx = p->effectsChain;
+        for (int i = 0; i < fx.getOrderCount(); ++i)
+            r.order << (fx.getOrderEntry(i) == &fx.reverb ? "R" : fx.getOrderEntry(i) == &fx.delay ? "D" : "?");
+        return r;
+    };
+
+    const auto reference = render(Editor::none);
+    ASSERT_EQ(reference.order, "RD");
+    ASSERT_GT(vesk::test::peak(reference.render.left), 1e-3f);
+    const struct
+    {
+        const char* name;
+        Editor mode;
+    } cases[] = { { "created, never shown", Editor::createdUnseen },
+                  { "destroyed unseen", Editor::destroyedUnseen },
+                  { "saved while unseen", Editor::savedWhileUnseen },
+                  { "saved while reopened unseen", Editor::savedWhileReopenedUnseen } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto r = render(c.mode);
+        EXPECT_EQ(r.order, "RD");
+        float worst = 0.0f;
+        for (size_t i = 0; i < reference.render.left.size(); ++i)
+            worst = std::max({ worst, std::abs(r.render.left[i] - reference.render.left[i]),
+                               std::abs(r.render.right[i] - reference.render.right[i]) });
+        EXPECT_LT(worst, 1e-6f);
+    }
 }
 
 TEST_F(EditorLifecycleTest, CaptionTextStartsBlackWhenTheSettingSaysSo)

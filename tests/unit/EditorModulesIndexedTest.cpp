@@ -277,6 +277,7 @@ TEST_F(EditorModulesIndexedTest, EveryIndexedKindStopsAtItsLimit)
         for (int i = 0; i < c.limit + 2; ++i)
             c.spawn(*e);
         EXPECT_EQ(e->spawnOrder.count, c.limit);
+        e->despawnAllModules(); // the next case's editor would show them again
     }
 }
 
@@ -332,6 +333,7 @@ TEST_F(EditorModulesIndexedTest, ThePlusButtonsMenuSpawnsWhatIsChosen)
         ASSERT_EQ(menus.shown.size(), 1u);
         ASSERT_TRUE(menus.choose(c.id));
         EXPECT_EQ(order(*e), c.order);
+        e->despawnAllModules(); // the next case's editor would show them again
     }
 }
 

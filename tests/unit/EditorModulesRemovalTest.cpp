@@ -152,6 +152,7 @@ TEST_F(EditorModulesRemovalTest, MovingAnEntryPutsItBeforeTheInsertionPoint)
         EXPECT_EQ(fx.getOrderEntry(0), first == 'C' ? fx.nodeFor(EffectsChain::chorusEffect)
                                                     : first == 'D' ? fx.nodeFor(EffectsChain::delayEffect)
                                                                    : fx.nodeFor(EffectsChain::reverbEffect));
+        e->despawnAllModules(); // the next case's editor would show them again
     }
 }
 

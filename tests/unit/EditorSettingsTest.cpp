@@ -354,8 +354,7 @@ TEST_F(EditorSettingsTest, ALoadFromThePresetBrowserBringsTheCompactBrowserToTha
 {
     auto source = std::make_unique<VeskProcessor>();
     setParam(*source, "chorusAmt", 0.6f);
-    source->presetName = "Warm";
-    source->presetCategory = "Pad";
+    source->setPresetIdentity({ "Warm", "Pad" });
     const auto blob = vesk::test::saveBlob(*source);
     auto folder = getPresetsFolder();
     folder.createDirectory();
@@ -411,4 +410,41 @@ TEST_F(EditorSettingsTest, TheBackgroundColourButtonRecoloursTheEditorAndTheNext
     backgroundColour = juce::Colour(0xFF1A1A2Eu);
     auto next = std::make_unique<VeskProcessor>();
     EXPECT_EQ(backgroundColour.getARGB(), 0xFF336699u);
+}
+
+TEST_F(EditorSettingsTest, TheCompactBrowserFollowsWhatThePresetBrowserSavesAndDeletes)
+{
+    auto& browser = editor->presetBrowser;
+    auto& compact = editor->compactPresetBrowser;
+    const auto listed = [&compact] {
+        juce::StringArray names;
+        for (int i : compact.visibleEntries)
+            names.add(compact.entries[(size_t) i].name);
+        return names.joinIntoString(",");
+    };
+    const auto save = [&browser](const char* name, const char* category) {
+        browser.nameField.setText(name, juce::dontSendNotification);
+        browser.categoryBox.setSelectedId(presetCategoryIndex(category) + 1, juce::dontSendNotification);
+        browser.savePreset();
+    };
+    browser.open(proc(), *editor);
+
+    save("Warm", "Pad");
+    EXPECT_EQ(listed(), "Warm");
+    EXPECT_EQ(compact.categoryButton.getButtonText(), "Pad");
+    EXPECT_EQ(compact.presetButton.getButtonText(), "Warm");
+
+    save("Airy", "Pad");
+    EXPECT_EQ(listed(), "Airy,Warm");
+    EXPECT_EQ(compact.presetButton.getButtonText(), "Airy") << "the header shows the preset just saved";
+    compact.presetNextButton.onClick();
+    EXPECT_EQ(compact.presetButton.getButtonText(), "Warm") << "and goes on from it";
+
+    browser.filterPresets();
+    ASSERT_EQ(browser.visibleRows.size(), 2u);
+    browser.presetList.selectRow(1); // "Warm"
+    browser.deletePreset();
+    EXPECT_EQ(listed(), "Airy") << "a deleted preset is no longer offered";
+    compact.presetNextButton.onClick();
+    EXPECT_EQ(compact.presetButton.getButtonText(), "Airy");
 }

@@ -367,3 +367,55 @@ TEST_F(EditorSyncRestoreTest, TheEditorRoadStopsTheBlinkingOfTheLfoInstancesShow
     ASSERT_EQ(orderText(*editor), "L4");
     EXPECT_FALSE(editor->lfoStrips[4].display.blinking);
 }
+
+TEST_F(EditorSyncRestoreTest, OpeningAnEditorOnTheModulesOfTheLastOneTellsTheHostNothing)
+{
+    {
+        auto first = open(proc());
+        first->spawnChorus();
+        first->spawnDelay();
+        first->spawnReverb();
+        first->spawnSaturator();
+        first->spawnExtraFilter();
+        first->spawnMainVol();
+        first->spawnMacro();
+        first->spawnMagZoom();
+        first->spawnMono();
+        first->spawnRecorder();
+        first->spawnActionFormula();
+        first->spawnFreeze();
+        first->spawnLfo(3);
+        first->spawnEnv(1);
+        first->spawnStepSeq(6);
+        first->spawnWaveFollower(2);
+        first->spawnExtraOsc(4);
+        first->spawnSource();
+        first->spawnSource();
+        first->spawnMotionLane();
+        first->spawnUnison();
+    }
+    const auto before = proc().getFullState();
+
+    // Which parameters the host hears of, by ID, for the failure message.
+    struct HostLog : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor* p, int index, float) override
+        {
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p->getParameters()[index]))
+                ids.addIfNotAlreadyThere(ranged->getParameterID());
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        juce::StringArray ids;
+    } host;
+    proc().addListener(&host);
+    auto second = open(proc()); // its constructor and its first tick
+    for (int i = 0; i < 3; ++i)
+        second->runTick();
+    proc().removeListener(&host);
+
+    EXPECT_EQ(host.ids.joinIntoString(", "), "");
+    EXPECT_EQ(orderText(*second), "C0,D0,R0,30,F0,G0,K0,20,M0,B0,A0,L3,N1,Q6,H2,E4,S0,61,Y0,W0");
+    EXPECT_EQ(vesk::test::differenceBetween(vesk::test::withoutEditorLayout(before),
+                                            vesk::test::withoutEditorLayout(proc().getFullState())),
+              "");
+}

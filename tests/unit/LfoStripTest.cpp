@@ -127,7 +127,7 @@ TEST_F(LfoDisplayTest, ClickZonesAndTheShapeMenu)
     EXPECT_EQ(clicks, 1);
     ASSERT_EQ(menus.shown.size(), 1u);
     const std::vector<std::pair<int, juce::String>> expected { { 1, "Sine" }, { 2, "Triangle" }, { 3, "Saw" },
-                                                               { 4, "Square" }, { 5, "S&&H" } };
+                                                               { 4, "Square" }, { 5, "S&H" } };
     EXPECT_EQ(menus.items(), expected);
     for (juce::PopupMenu::MenuItemIterator it(menus.shown.back().menu); it.next();)
         EXPECT_EQ(it.getItem().isTicked, it.getItem().itemID == 3);

@@ -55,8 +55,7 @@ protected:
     {
         auto source = makeProcessor();
         setParam(*source, "chorusAmt", chorus);
-        source->presetName = name;
-        source->presetCategory = category;
+        source->setPresetIdentity({ name, category });
         auto folder = getPresetsFolder();
         folder.createDirectory();
         auto file = folder.getChildFile(fileName + ".veskpreset");
@@ -88,8 +87,8 @@ TEST_F(PresetBrowserTest, SavingWritesTheTrimmedNameAndCategoryIntoThePresetsFol
 
     const auto file = getPresetsFolder().getChildFile("Warm Pad.veskpreset");
     ASSERT_TRUE(file.existsAsFile());
-    EXPECT_EQ(processor->presetName, "Warm Pad");
-    EXPECT_EQ(processor->presetCategory, "Pad");
+    EXPECT_EQ(processor->getPresetIdentity().name, "Warm Pad");
+    EXPECT_EQ(processor->getPresetIdentity().category, "Pad");
     // The file is exactly what the host would store.
     juce::MemoryBlock data;
     ASSERT_TRUE(file.loadFileAsData(data));
@@ -109,7 +108,7 @@ TEST_F(PresetBrowserTest, AnEmptyNameSavesNothing)
     EXPECT_FALSE(getPresetsFolder().getChildFile(".veskpreset").exists());
     EXPECT_EQ(getPresetsFolder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ(browser->saveButton.getButtonText(), "Save");
-    EXPECT_TRUE(processor->presetName.isEmpty());
+    EXPECT_TRUE(processor->getPresetIdentity().name.isEmpty());
 }
 
 TEST_F(PresetBrowserTest, BeforeOpeningSavingAndLoadingDoNothing)
@@ -165,7 +164,7 @@ TEST_F(PresetBrowserTest, OverwritingAsksFirstAndCancelKeepsTheFile)
     juce::MemoryBlock after;
     file.loadFileAsData(after);
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(processor->presetName.isEmpty());
+    EXPECT_TRUE(processor->getPresetIdentity().name.isEmpty());
 
     overwriteAnswer = true;
     save("Lead One", 2);
@@ -202,8 +201,7 @@ TEST_P(PresetNameTest, TypedNamesBecomeLegalFilesInsideTheFolder)
 {
     const auto c = GetParam();
     browser->open(*processor, editorStandIn);
-    processor->presetName = "Before";
-    processor->presetCategory = "Keys";
+    processor->setPresetIdentity({ "Before", "Keys" });
     save(c.typed, 5);
 
     const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
@@ -213,14 +211,14 @@ TEST_P(PresetNameTest, TypedNamesBecomeLegalFilesInsideTheFolder)
     {
         EXPECT_TRUE(everything.isEmpty());
         EXPECT_EQ(browser->saveButton.getButtonText(), "Failed!");
-        EXPECT_EQ(processor->presetName, "Before");
-        EXPECT_EQ(processor->presetCategory, "Keys");
+        EXPECT_EQ(processor->getPresetIdentity().name, "Before");
+        EXPECT_EQ(processor->getPresetIdentity().category, "Keys");
         return;
     }
     ASSERT_EQ(everything.size(), 1);
     EXPECT_EQ(everything[0].getParentDirectory(), getPresetsFolder());
     EXPECT_EQ(everything[0].getFileName(), juce::String(c.fileName) + ".veskpreset");
-    EXPECT_EQ(processor->presetName, juce::String(c.typed).trim());
+    EXPECT_EQ(processor->getPresetIdentity().name, juce::String(c.typed).trim());
     ASSERT_EQ(browser->entries.size(), 1u);
     EXPECT_EQ(browser->entries[0].name, juce::String(c.typed).trim());
 }
@@ -238,15 +236,14 @@ TEST_F(PresetBrowserTest, AFailedWriteIsReportedAndKeepsTheNameAndCategory)
     // A folder that is not empty in the file's place: the question is
     // asked, the write fails.
     getPresetsFolder().getChildFile("Stuck.veskpreset").getChildFile("inside").create();
-    processor->presetName = "Before";
-    processor->presetCategory = "Keys";
+    processor->setPresetIdentity({ "Before", "Keys" });
     browser->open(*processor, editorStandIn);
     save("Stuck", 2);
 
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(browser->saveButton.getButtonText(), "Failed!");
-    EXPECT_EQ(processor->presetName, "Before");
-    EXPECT_EQ(processor->presetCategory, "Keys");
+    EXPECT_EQ(processor->getPresetIdentity().name, "Before");
+    EXPECT_EQ(processor->getPresetIdentity().category, "Keys");
 }
 
 TEST_F(PresetBrowserTest, DeletingRemovesTheSelectedFileOnly)
@@ -311,17 +308,17 @@ TEST_F(PresetBrowserTest, LoadingAppliesOnlyStatesWithTheStateRoot)
     browser->loadPresetFile(2);
     EXPECT_EQ(applied, 1);
     EXPECT_NEAR(rawParam(*processor, "chorusAmt"), 0.8f, 1e-6f);
-    EXPECT_EQ(processor->presetName, "Good");
+    EXPECT_EQ(processor->getPresetIdentity().name, "Good");
     EXPECT_EQ(synced, 1);
 
     browser->loadPresetFile(3);
     EXPECT_EQ(applied, 2);
-    EXPECT_EQ(processor->presetName, "Texty");
+    EXPECT_EQ(processor->getPresetIdentity().name, "Texty");
 
     // A host save afterwards is still a state the instrument takes back.
     auto fresh = makeProcessor();
     loadBlob(*fresh, saveBlob(*processor));
-    EXPECT_EQ(fresh->presetName, "Texty");
+    EXPECT_EQ(fresh->getPresetIdentity().name, "Texty");
     browser->loadPresetFile(9); // outside the rows
     EXPECT_EQ(applied, 2);
 }
@@ -470,5 +467,5 @@ TEST_F(PresetBrowserTest, AnOverwriteAnswerAfterThePanelIsGoneWritesNothing)
     juce::MemoryBlock after;
     file.loadFileAsData(after);
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(processor->presetName.isEmpty());
+    EXPECT_TRUE(processor->getPresetIdentity().name.isEmpty());
 }

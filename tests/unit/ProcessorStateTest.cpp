@@ -86,8 +86,8 @@ TEST_F(StateTest, EveryKeySurvivesASaveAndRestoreIntoAFreshProcessor)
     EXPECT_EQ(fresh->procCount, 4);
     EXPECT_EQ(fresh->procCodes[2], 'L');
     EXPECT_EQ(fresh->procIndices[2], 0);
-    EXPECT_EQ(fresh->presetName, "Glass Bell");
-    EXPECT_EQ(fresh->presetCategory, "Keys");
+    EXPECT_EQ(fresh->getPresetIdentity().name, "Glass Bell");
+    EXPECT_EQ(fresh->getPresetIdentity().category, "Keys");
     EXPECT_FLOAT_EQ(fresh->looperStripZoom, 2.5f);
     EXPECT_FLOAT_EQ(fresh->looperRecSpeed[2], 1.5f);
     EXPECT_TRUE(fresh->looperMagRec[2]);

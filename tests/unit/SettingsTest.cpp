@@ -246,7 +246,7 @@ TEST_F(SettingsTest, SaveAsDefaultStoresTheStateAndReportsTheWrite)
 
     // With them: the full state without the entries of absent magnets.
     placeMagnet(*processor, 1, 0.3f, 0.6f);
-    processor->presetName = "Mine";
+    processor->setPresetIdentity({ "Mine", processor->getPresetIdentity().category });
     settings->getStateForDefault = [this] { return processor->getFullState(); };
     settings->augmentDefaultState = [this](juce::ValueTree& tree) { processor->clearAbsentMagnets(tree); };
     auto& panel = launch();

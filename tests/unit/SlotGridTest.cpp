@@ -124,18 +124,25 @@ TEST_F(ControlTest, SlotButtonFitsTwoLinesWhenTheTextHoldsANewline)
     EXPECT_FLOAT_EQ(two.fittedFontHeight(), (30.0f - 2.0f) / 2.0f * 0.85f);
 }
 
-TEST_F(ControlTest, SlotButtonShrinksALongWordButNotBelowSix)
+TEST_F(ControlTest, SlotButtonShrinksALongWordToAReadableHeightThenNarrowsIt)
 {
     SlotButton button("Wonderfully");
     button.setSize(40, 31);
-    const float fitted = button.fittedFontHeight();
-    EXPECT_LT(fitted, 28.0f * 0.85f);
-    EXPECT_GE(fitted, 6.0f);
+    const auto fitted = button.fittedFont();
+    EXPECT_LT(fitted.getHeight(), 28.0f * 0.85f);
+    EXPECT_GE(fitted.getHeight(), 9.0f);
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(juce::Font(fitted), "Wonderfully", 0.0f, 0.0f);
+    glyphs.addLineOfText(fitted, "Wonderfully", 0.0f, 0.0f);
     EXPECT_LE(glyphs.getBoundingBox(0, -1, true).getWidth(), 35.0f + 0.5f);
 
+    // Too narrow for the word at a readable height: the glyphs narrow, to
+    // half their width at most, and the rest is cut.
     button.setSize(12, 31);
+    EXPECT_FLOAT_EQ(button.fittedFontHeight(), 9.0f);
+    EXPECT_FLOAT_EQ(button.fittedFont().getHorizontalScale(), 0.5f);
+
+    // A box too low for that height keeps its own, never below six.
+    button.setSize(12, 8);
     EXPECT_FLOAT_EQ(button.fittedFontHeight(), 6.0f);
 }
 

@@ -130,8 +130,7 @@ TEST_F(UserFileFuzzTest, DamagedPresetsAreListedAndAppliedOnlyAsWholeStates)
 {
     auto source = makeProcessor();
     fillRichState(*source, 0);
-    source->presetName = "Good";
-    source->presetCategory = "Bass";
+    source->setPresetIdentity({ "Good", "Bass" });
     const auto good = saveBlob(*source);
 
     int applied = 0;

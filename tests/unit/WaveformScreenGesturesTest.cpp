@@ -560,3 +560,61 @@ TEST_F(ScreenTest, HitTestsPickTheNearestBodyAndTheEdgeRing)
     addMagnet(3, 0.01f, 0.8f, 0.05f);
     EXPECT_EQ(screen->hitTestMagnet(at(1.0f, 0.8f)), 3);
 }
+
+TEST_F(ScreenTest, AMovingMagnetGrabbedAndReleasedStaysWhereItWasLetGo)
+{
+    struct Case
+    {
+        const char* name;
+        bool withGroupPartner, paused;
+    };
+    for (const Case c : { Case { "alone", false, false }, Case { "with a group partner", true, false },
+                          Case { "while magnets are paused", false, true } })
+    {
+        SCOPED_TRACE(c.name);
+        addMagnet(0, 0.5f, 0.5f);
+        addMagnet(1, 0.6f, 0.7f);
+        screen->groupSelection[1] = c.withGroupPartner;
+        screen->groupSelection[0] = c.withGroupPartner;
+        // Both travel left and right with their speed on, away from their knobs.
+        setValue("magSpeed0", 0.3f);
+        setValue("magSpeed1", 0.3f);
+        runBlocks(12);
+        const float x0 = processor->magnets[0].posX, partnerX = processor->magnets[1].posX;
+        ASSERT_GT(std::abs(processor->magnets[0].motionX), 0.05f) << "the magnet has moved off its knob's place";
+        if (c.paused)
+        {
+            setNormalised("magnetsPaused", 1.0f);
+            runBlock();
+        }
+
+        press(at(x0, 0.5f));
+        ASSERT_EQ(screen->grabbedMagnet, 0);
+        for (int k = 1; k <= 10; ++k)
+        {
+            clockMs += 10.0;
+            dragTo(at(x0 + (0.3f - x0) * (float) k / 10.0f, 0.5f));
+        }
+        clockMs += 200.0; // a slow release: no flick
+        release(at(0.3f, 0.5f));
+        const float partnerLetGo = processor->magnets[1].posX;
+        if (c.paused)
+        {
+            // Paused, it keeps its speed: unpaused, it travels on from there.
+            setNormalised("magnetsPaused", 0.0f);
+            runBlock();
+            EXPECT_NEAR(processor->magnets[0].posX, 0.3f, 0.02f);
+            setValue("magSpeed0", 0.0f);
+        }
+        runBlocks(20);
+
+        if (!c.paused)
+            EXPECT_NEAR(processor->magnets[0].posX, 0.3f, 0.002f);
+        if (c.withGroupPartner)
+        {
+            EXPECT_NEAR(partnerLetGo, partnerX + 0.3f - x0, 0.002f) << "the partner moves with the grabbed one";
+            EXPECT_NEAR(processor->magnets[1].posX, partnerLetGo, 0.002f);
+        }
+        screen->groupSelection[0] = screen->groupSelection[1] = false;
+    }
+}
