@@ -2,6 +2,7 @@
 
 #include "widgets/BoxSize.h"
 #include "widgets/FlatLook.h"
+#include "widgets/TextFit.h"
 
 #include <cmath>
 
@@ -40,6 +41,6 @@ void FreezeButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButto
     }
 
     g.setColour(juce::Colours::white);
-    g.setFont(juce::Font(0.35f * static_cast<float>(getHeight())));
+    g.setFont(textfit::fitted(juce::Font(0.35f * static_cast<float>(getHeight())), getButtonText(), box.getWidth() - 4.0f));
     g.drawText(getButtonText(), getLocalBounds(), juce::Justification::centred, true);
 }

@@ -25,6 +25,9 @@ protected:
         e->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         e->setVisible(true);
         EXPECT_TRUE(vesk::test::waitFor([&] { return input.isViewable(*e); })) << "the editor's window never showed";
+        // Its first tick rebuilds the modules from the stored order: modules
+        // spawned before it would be taken away again.
+        EXPECT_TRUE(vesk::test::waitFor([this] { return !proc().stateRestored.load(); })) << "the first tick never ran";
         return e;
     }
 };

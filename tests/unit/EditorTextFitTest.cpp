@@ -134,3 +134,10 @@ TEST_F(EditorTextFitTest, ADisplayBoxCaptionReadsWhole)
     EXPECT_GE(tail.smallestHeight(), kReadableHeight - 0.01f);
     EXPECT_GE(tail.narrowestScale(), kNarrowestScale - 0.001f);
 }
+
+TEST_F(EditorTextFitTest, TheFreezeButtonReadsWhole)
+{
+    auto& button = ed().freezeButton;
+    ASSERT_GT(button.getWidth(), 0);
+    EXPECT_TRUE(readsWhole(button, button.getButtonText()));
+}
