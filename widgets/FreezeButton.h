@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/LastDrawn.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The freeze switch. While bound to the freeze loop it fills from the bottom
@@ -13,7 +15,19 @@ public:
 
     // Height in pixels of the play-position fill for the current size.
     int playFillHeight() const;
+    // Repaints when the fill, or its shade, differs from what this call last
+    // asked to draw (the editor's tick calls it; a toggle repaints itself).
+    void repaintPlayFillIfChanged();
 
     const float* playPosition = nullptr;
     const bool* frozenFlag = nullptr;
+
+private:
+    struct PlayFill
+    {
+        int height = 0;
+        bool frozen = false;
+        bool operator==(const PlayFill& o) const noexcept { return height == o.height && (height == 0 || frozen == o.frozen); }
+    };
+    LastDrawn<PlayFill> drawnFill;
 };
