@@ -83,9 +83,10 @@ public:
 
 private:
     float& curve(int dot);
-    LastDrawn<Picture> drawn;
     int activeDot() const;
     void openColourChoice();
+
+    LastDrawn<Picture> drawn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EnvGraph)
 };
