@@ -146,7 +146,7 @@ void VeskEditor::refreshDisplayButtonModulation(DisplayButton& button, bool ligh
     else
         button.previewValue = button.getValue();
     if (!lightMode)
-        button.repaint();
+        button.repaintModulationIfChanged();
 }
 
 void VeskEditor::rewireModulationRoute(KnobController& knob, const char* base, int magnet)

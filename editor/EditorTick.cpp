@@ -245,11 +245,9 @@ void VeskEditor::mirrorProcessorState()
     mirrorMagnetButtons(false);
 
     const bool frozen = processor.freezeActiveMirror.load(relaxed);
-    const bool wasOn = freezeButton.getToggleState();
     freezeButton.setToggleState(frozen, juce::dontSendNotification);
     waveformScreen.frozen = frozen;
-    if (frozen != wasOn || frozen || processor.effectsChain.freeze.freezeBuffer.playPosition.load(relaxed) > 0.001f)
-        freezeButton.repaint();
+    freezeButton.repaintPlayFillIfChanged();
 
     mirrorPositionModulation();
 
@@ -383,14 +381,21 @@ void VeskEditor::markSourceOneModulation()
                 continue;
             const float a = slots[slot].getAmount();
             const float v = static_cast<float>(knob->getValue());
+            auto& face = knob->face;
+            bool changed = false;
+            const auto update = [&changed](float& field, float to) {
+                changed = changed || field != to;
+                field = to;
+            };
             if (typed)
-                knob->face.liveValue = clamp01(v + (2.0f * s - 1.0f) * a);
+                update(face.liveValue, clamp01(v + (2.0f * s - 1.0f) * a));
             if (auto* arc = arcOfColour(*knob, colour))
             {
-                arc->lo = clamp01(v - a);
-                arc->hi = clamp01(v + a);
+                update(arc->lo, clamp01(v - a));
+                update(arc->hi, clamp01(v + a));
             }
-            knob->face.repaint();
+            if (changed)
+                face.repaint();
             break;
         }
     }

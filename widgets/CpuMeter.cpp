@@ -4,6 +4,8 @@
 #include "widgets/CloseableWindow.h"
 #include "widgets/CpuMeterDetailPanel.h"
 
+#include <cmath>
+
 CpuMeter::CpuMeter(CpuMeterCore& meterCore) : core(meterCore)
 {
     startTimerHz(10);
@@ -32,7 +34,12 @@ void CpuMeter::timerCallback()
 
 void CpuMeter::tick()
 {
-    repaint();
+    // The figures the paint would show: it raises the peak to the load.
+    const float load = core.loadPercent.load(std::memory_order_relaxed);
+    const float peak = std::max(core.peakPercent, load);
+    const auto tenths = [](float percent) { return std::isfinite(percent) ? juce::roundToInt(percent * 10.0f) : -1; };
+    if (drawnFigures.differs({ tenths(load), tenths(peak), loadColour(load).getARGB() }))
+        repaint();
     if (++ticks % 50 != 0)
         return;
     core.peakPercent = std::max(core.peakPercent, core.loadPercent.load(std::memory_order_relaxed));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/CpuMeterCore.h"
+#include "widgets/LastDrawn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,8 +27,9 @@ public:
     void closeDetailWindow();
     CloseableWindow* getDetailWindow() const noexcept { return detailWindow.get(); }
 
-    // What a tick does while profiling is on: repaint and, every fiftieth
-    // tick, catch the peak up and log the summary line.
+    // What a tick does while profiling is on: repaint when the figures as
+    // shown (to a tenth of a percent) or the load's colour changed and,
+    // every fiftieth tick, catch the peak up and log the summary line.
     void tick();
 
     // Colour of a load figure: red above 50 %, amber above 25 %, else teal.
@@ -43,6 +45,17 @@ private:
     void releaseDetailWindow();
 
     int ticks = 0;
+
+    struct Figures
+    {
+        int loadTenths = 0, peakTenths = 0;
+        juce::uint32 colour = 0;
+        bool operator==(const Figures& o) const noexcept
+        {
+            return loadTenths == o.loadTenths && peakTenths == o.peakTenths && colour == o.colour;
+        }
+    };
+    LastDrawn<Figures> drawnFigures;
     std::unique_ptr<CloseableWindow> detailWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CpuMeter)

@@ -55,6 +55,34 @@ bool DisplayButton::showsPreview() const
     return previewValue != kNoPreview && activeRowCount() > 0;
 }
 
+bool DisplayButton::ModulationPicture::operator==(const ModulationPicture& other) const noexcept
+{
+    if (preview != other.preview)
+        return false;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto &a = rows[i], &b = other.rows[i];
+        // An inactive row draws nothing, whatever it holds.
+        if (a.active != b.active || (a.active && (a.colour != b.colour || a.lo != b.lo || a.hi != b.hi)))
+            return false;
+    }
+    return true;
+}
+
+DisplayButton::ModulationPicture DisplayButton::modulationPicture() const
+{
+    ModulationPicture picture;
+    picture.preview = showsPreview() ? previewValue : kNoPreview;
+    std::copy(std::begin(rangeRows), std::end(rangeRows), std::begin(picture.rows));
+    return picture;
+}
+
+void DisplayButton::repaintModulationIfChanged()
+{
+    if (drawnModulation.differs(modulationPicture()))
+        repaint();
+}
+
 float DisplayButton::boxHeight() const
 {
     return static_cast<float>(juce::jmax(10, getHeight() - captionHeight - 1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/InfoLink.h"
+#include "widgets/LastDrawn.h"
 #include "widgets/ModAssignGesture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,6 +65,19 @@ public:
     std::function<void()> onColourChanged;
     RangeRow rangeRows[4];
     int previewValue = kNoPreview;
+
+    // The modulation view as drawn: the preview value and the tick rows.
+    struct ModulationPicture
+    {
+        int preview = kNoPreview;
+        RangeRow rows[4];
+        bool operator==(const ModulationPicture& other) const noexcept;
+    };
+    ModulationPicture modulationPicture() const;
+    // Repaints the box when its modulation view differs from the one this
+    // call last asked to draw (what the editor's tick calls after writing
+    // the rows and the preview).
+    void repaintModulationIfChanged();
     std::function<juce::String(int)> formatText;
     juce::String caption;
     juce::String text;
@@ -77,6 +91,8 @@ public:
 private:
     float normalisedValue() const;
     void openColourPicker(const juce::MouseEvent& e);
+
+    LastDrawn<ModulationPicture> drawnModulation;
 
     int value = 1;
     int minimum = 1;

@@ -53,6 +53,37 @@ juce::Rectangle<float> EnvGraph::drawingArea() const
     return { 4.0f, 4.0f, juce::jmax((float) getWidth() - 8.0f, 0.0f), juce::jmax((float) getHeight() - 8.0f, 0.0f) };
 }
 
+bool EnvGraph::Picture::operator==(const Picture& other) const noexcept
+{
+    if (voiceCount != other.voiceCount || !lastdrawn::near(depth, other.depth, 0.0f))
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (!lastdrawn::near(values[i], other.values[i], 0.0f))
+            return false;
+    // A level moves its dot by at most the graph's height times the change.
+    for (int k = 0; k < juce::jlimit(0, maxVoiceDots, voiceCount); ++k)
+        if (voiceStages[k] != other.voiceStages[k] || !lastdrawn::near(voiceLevels[k], other.voiceLevels[k], 1.0e-4f))
+            return false;
+    return true;
+}
+
+EnvGraph::Picture EnvGraph::picture() const
+{
+    Picture p { { attack, decay, sustain, release, attackCurve, decayCurve, releaseCurve, adrMode ? 1.0f : 0.0f }, depth, voiceCount };
+    for (int k = 0; k < juce::jlimit(0, maxVoiceDots, voiceCount); ++k)
+    {
+        p.voiceStages[k] = voiceStages[k];
+        p.voiceLevels[k] = voiceLevels[k];
+    }
+    return p;
+}
+
+void EnvGraph::repaintIfChanged()
+{
+    if (drawn.differs(picture()))
+        repaint();
+}
+
 void EnvGraph::paint(juce::Graphics& g)
 {
     const auto area = drawingArea();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/LastDrawn.h"
 #include "widgets/ModAssignGesture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,10 +65,28 @@ public:
     juce::Point<float> dotPositions[3];
     juce::Rectangle<float> sustainArea;
 
+    // What the strip's timer writes and the paint draws: the envelope's
+    // values and the voices' dots.
+    struct Picture
+    {
+        float values[8] {};
+        float depth = 0.0f;
+        int voiceCount = 0;
+        int voiceStages[maxVoiceDots] {};
+        float voiceLevels[maxVoiceDots] {};
+        bool operator==(const Picture& other) const noexcept;
+    };
+    Picture picture() const;
+    // Repaints the graph when its picture differs from the one this call
+    // last asked to draw.
+    void repaintIfChanged();
+
 private:
     float& curve(int dot);
     int activeDot() const;
     void openColourChoice();
+
+    LastDrawn<Picture> drawn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EnvGraph)
 };

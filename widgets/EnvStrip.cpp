@@ -44,11 +44,13 @@ EnvStrip::EnvStrip(const juce::String& suffix, juce::AudioProcessorValueTreeStat
         KnobController* knob;
         const char* baseId;
     };
+    int timeKnob = 0;
     for (const auto& tk : { TimeKnob { &attackKnob, "attack" }, TimeKnob { &decayKnob, "decay" },
                             TimeKnob { &sustainKnob, "sustain" }, TimeKnob { &releaseKnob, "release" } })
     {
         auto& knob = *tk.knob;
         auto* p = param(tk.baseId);
+        timeParameters[timeKnob++] = p;
         auto* record = findEnvParam(tk.baseId + idSuffix);
         knob.setRange(0.0, 1.0, 0.5);
         if (p != nullptr)
@@ -251,11 +253,10 @@ void EnvStrip::bindVoiceEnvelopes(const AdsrEnvelope* const* recordsIn, int coun
         voiceEnvelopes[i] = i < voiceEnvelopeCount ? recordsIn[i] : nullptr;
 }
 
-void EnvStrip::syncKnobFromParameter(KnobController& knob, const char* baseId)
+void EnvStrip::syncKnobFromParameter(KnobController& knob, juce::RangedAudioParameter* p)
 {
     if (graph.dragMode != 0 || knob.dragging || macroDriven(knob))
         return;
-    auto* p = param(baseId);
     if (p == nullptr)
         return;
     const float n = p->getValue();
@@ -291,10 +292,10 @@ void EnvStrip::timerCallback()
         ++k;
     }
     graph.voiceCount = k;
-    graph.repaint();
+    graph.repaintIfChanged();
 
-    syncKnobFromParameter(attackKnob, "attack");
-    syncKnobFromParameter(decayKnob, "decay");
-    syncKnobFromParameter(sustainKnob, "sustain");
-    syncKnobFromParameter(releaseKnob, "release");
+    syncKnobFromParameter(attackKnob, timeParameters[0]);
+    syncKnobFromParameter(decayKnob, timeParameters[1]);
+    syncKnobFromParameter(sustainKnob, timeParameters[2]);
+    syncKnobFromParameter(releaseKnob, timeParameters[3]);
 }

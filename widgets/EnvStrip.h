@@ -65,7 +65,10 @@ private:
     // This envelope's records, all null for a suffix outside "" and "2".."8".
     Records records() const;
     juce::RangedAudioParameter* param(const char* baseId) const;
-    void syncKnobFromParameter(KnobController& knob, const char* baseId);
+    void syncKnobFromParameter(KnobController& knob, juce::RangedAudioParameter* p);
+    // Attack, Decay, Sustain and Release, looked up once: the timer re-reads
+    // them thirty times a second.
+    juce::RangedAudioParameter* timeParameters[4] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EnvStrip)
 };

@@ -22,6 +22,12 @@ int FreezeButton::playFillHeight() const
     return static_cast<int>(std::floor(h * juce::jlimit(0.0f, 1.0f, position)));
 }
 
+void FreezeButton::repaintPlayFillIfChanged()
+{
+    if (drawnFill.differs({ playFillHeight(), frozenFlag != nullptr && *frozenFlag }))
+        repaint();
+}
+
 void FreezeButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
     const auto fill = getToggleState() ? juce::Colour(0xFF42A5F5) : juce::Colour(0xFF0A0A1E);

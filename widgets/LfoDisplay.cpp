@@ -63,20 +63,11 @@ void LfoDisplay::paint(juce::Graphics& g)
     g.setColour(colour);
     g.strokePath(curve, juce::PathStrokeType(1.5f));
 
-    const double d = depthValue != nullptr ? *depthValue : 1.0;
-    if (std::abs(d) > 0.001)
+    juce::Point<float> dot;
+    if (dotCentre(dot))
     {
-        double q = externalPhase != nullptr ? (double) *externalPhase : phase;
-        if (d < 0.0)
-            q = 1.0 - q;
-        const float f = (float) (q - std::floor(q));
-        const float value = externalValue != nullptr ? *externalValue / (float) juce::jmax(std::abs(d), 0.001)
-                                                     : lfoShape(f + o, s, e);
-        if (std::isfinite(f) && std::isfinite(value))
-        {
-            g.setColour(juce::Colours::white);
-            g.fillEllipse(left + cw * f - 3.0f, cy - value * amp - 3.0f, 6.0f, 6.0f);
-        }
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(dot.x - 3.0f, dot.y - 3.0f, 6.0f, 6.0f);
     }
 
     const float u = juce::jmin(w, 0.2f * w);
@@ -100,6 +91,55 @@ void LfoDisplay::paint(juce::Graphics& g)
     }
 }
 
+bool LfoDisplay::dotCentre(juce::Point<float>& centre) const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const float cw = juce::jmax(bounds.getWidth() - 8.0f, 0.0f);
+    const float ch = juce::jmax(bounds.getHeight() - 8.0f, 0.0f);
+    const double d = depthValue != nullptr ? *depthValue : 1.0;
+    if (cw <= 0.0f || ch <= 0.0f || !(std::abs(d) > 0.001))
+        return false;
+    const float o = phaseValue != nullptr ? (float) *phaseValue : 0.0f;
+    const float e = expValue != nullptr ? (float) *expValue : 0.0f;
+    double q = externalPhase != nullptr ? (double) *externalPhase : phase;
+    if (d < 0.0)
+        q = 1.0 - q;
+    const float f = (float) (q - std::floor(q));
+    const float value = externalValue != nullptr ? *externalValue / (float) juce::jmax(std::abs(d), 0.001)
+                                                 : lfoShape(f + o, static_cast<int>(shape), e);
+    if (!std::isfinite(f) || !std::isfinite(value))
+        return false;
+    centre = { bounds.getX() + 4.0f + cw * f, bounds.getY() + 4.0f + ch / 2.0f - value * (ch * 0.4f) };
+    return true;
+}
+
+bool LfoDisplay::Picture::sameCurve(const Picture& other) const noexcept
+{
+    return shape == other.shape && colour == other.colour && width == other.width && height == other.height
+        && lastdrawn::near(phaseOffset, other.phaseOffset, 0.0f) && lastdrawn::near(exponent, other.exponent, 0.0f);
+}
+
+bool LfoDisplay::Picture::operator==(const Picture& other) const noexcept
+{
+    return sameCurve(other) && hasDot == other.hasDot
+        && (!hasDot
+            || (lastdrawn::near(dot.x, other.dot.x, lastdrawn::kPixelTolerance)
+                && lastdrawn::near(dot.y, other.dot.y, lastdrawn::kPixelTolerance)));
+}
+
+LfoDisplay::Picture LfoDisplay::picture() const
+{
+    Picture p;
+    p.shape = static_cast<int>(shape);
+    p.colour = colour.getARGB();
+    p.width = getWidth();
+    p.height = getHeight();
+    p.phaseOffset = phaseValue != nullptr ? (float) *phaseValue : 0.0f;
+    p.exponent = expValue != nullptr ? (float) *expValue : 0.0f;
+    p.hasDot = dotCentre(p.dot);
+    return p;
+}
+
 void LfoDisplay::advance()
 {
     if (externalPhase == nullptr && speedValue != nullptr)
@@ -108,7 +148,33 @@ void LfoDisplay::advance()
         if (phase >= 1.0)
             phase -= 1.0;
     }
-    repaint();
+    // Each paint takes the blink a step on: while it blinks the display
+    // repaints at the tick rate.
+    if (blinking)
+    {
+        drawn.forget();
+        repaint();
+        return;
+    }
+    const auto now = picture();
+    const auto* before = drawn.get();
+    const bool onlyTheDotMoved = before != nullptr && before->sameCurve(now);
+    const auto previous = onlyTheDotMoved ? *before : Picture();
+    if (!drawn.differs(now))
+        return;
+    if (!onlyTheDotMoved)
+    {
+        repaint();
+        return;
+    }
+    // The dot's rows: the dot, the smoothing around it and on to the right edge.
+    const auto around = [](juce::Point<float> c) {
+        return juce::Rectangle<float>(c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f).getSmallestIntegerContainer();
+    };
+    if (previous.hasDot)
+        repaint(lastdrawn::toRightEdge(around(previous.dot), *this));
+    if (now.hasDot)
+        repaint(lastdrawn::toRightEdge(around(now.dot), *this));
 }
 
 void LfoDisplay::timerCallback()

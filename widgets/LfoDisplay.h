@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/InfoLink.h"
+#include "widgets/LastDrawn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,8 +36,11 @@ public:
     void showShapeMenu();
     // What the shape menu does with its answer (0: dismissed).
     void handleShapeMenuResult(int result);
-    // One tick of the 30 Hz preview clock.
+    // One tick of the 30 Hz preview clock: the preview phase moves on, and
+    // what changed is repainted (only the dot's place, when only it moved).
     void advance();
+    // Where the phase dot is drawn; false when none is.
+    bool dotCentre(juce::Point<float>& centre) const;
 
     LfoWaveform shape = LfoWaveform::Sine;
     juce::Colour colour { 0xFF42A5F5 };
@@ -59,6 +63,19 @@ public:
 
 private:
     void timerCallback() override;
+
+    struct Picture
+    {
+        int shape = 0, width = 0, height = 0;
+        juce::uint32 colour = 0;
+        float phaseOffset = 0.0f, exponent = 0.0f;
+        bool hasDot = false;
+        juce::Point<float> dot;
+        bool sameCurve(const Picture& other) const noexcept;
+        bool operator==(const Picture& other) const noexcept;
+    };
+    Picture picture() const;
+    LastDrawn<Picture> drawn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LfoDisplay)
 };

@@ -3,6 +3,7 @@
 #include "modulation/DebugLog.h"
 #include "processor/VeskProcessor.h"
 #include "widgets/InfoLink.h"
+#include "widgets/LastDrawn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,6 @@ void LoopStrip::refresh(VeskProcessor& p)
         }
         writeColumn = (writeColumn + 1) % kMaxColumns;
         filledColumns = std::min(filledColumns + 1, kMaxColumns);
-        dirty = true;
     }
 
     recordingY = &p.looperY[0][0];
@@ -99,10 +99,6 @@ void LoopStrip::refresh(VeskProcessor& p)
     samplesRecorded = p.looperSamplesRecorded.load(relaxed);
     frozenWriteHead = p.looperFrozenWriteHead.load(relaxed);
 
-    if (frozen)
-        dirty = true;
-
-    bool playMoved = false;
     int pill = selectedPill < kNumPills ? selectedPill : -1;
     if (pill < 0 && pills[0].active)
         pill = 0;
@@ -125,17 +121,140 @@ void LoopStrip::refresh(VeskProcessor& p)
         {
             playPosScale = 10000;
             const float fraction = p.looperPlayhead.load(relaxed);
-            const int pos = std::isfinite(fraction) ? (int) std::floor(juce::jlimit(0.0f, 1.0f, fraction) * 10000.0f) : 0;
-            if (pos != playPos)
-            {
-                playPos = pos;
-                playMoved = true;
-            }
+            playPos = std::isfinite(fraction) ? (int) std::floor(juce::jlimit(0.0f, 1.0f, fraction) * 10000.0f) : 0;
         }
     }
 
-    if (live || playMoved || dirty)
+    repaintWhatChanged();
+}
+
+bool LoopStrip::ColumnPicture::near(const ColumnPicture& other, int height) const noexcept
+{
+    if (inside != other.inside || shown != other.shown || imaged != other.imaged || fade != other.fade)
+        return false;
+    // A value moves its line by the strip's height times the change, and its
+    // pixel in the image by whole rows.
+    const float tolerance = lastdrawn::kPixelTolerance / (float) std::max(1, height - 2);
+    const int top = std::min(1, height - 1), bottom = std::max(top, height - 2);
+    const auto row = [&](float v) { return juce::jlimit(top, bottom, (int) std::floor((float) (height - 2) * v + 1.0f)); };
+    for (int k = 0; k < kMagnets; ++k)
+    {
+        if (((shown | imaged) >> k & 1) == 0)
+            continue;
+        if (!lastdrawn::near(value[k], other.value[k], tolerance) || polarity[k] != other.polarity[k])
+            return false;
+        if ((imaged >> k & 1) != 0 && row(value[k]) != row(other.value[k]))
+            return false;
+    }
+    return true;
+}
+
+bool LoopStrip::FramePicture::sameAround(const FramePicture& o) const noexcept
+{
+    return width == o.width && height == o.height && count == o.count && live == o.live && frozen == o.frozen
+        && recording == o.recording && pill == o.pill && zoom == o.zoom && zoomCentre == o.zoomCentre
+        && (!pill || (pillStart == o.pillStart && pillEnd == o.pillEnd && pillColour == o.pillColour));
+}
+
+LoopStrip::FramePicture LoopStrip::framePicture(const TraceSource& src) const
+{
+    FramePicture f;
+    f.width = getWidth();
+    f.height = getHeight();
+    f.count = src.count;
+    f.recording = src.recording;
+    f.live = live;
+    f.frozen = frozen;
+    f.pill = pills[0].active;
+    f.pillStart = pills[0].start;
+    f.pillEnd = pills[0].end;
+    f.pillColour = pillColours[0].getARGB();
+    f.zoom = zoom;
+    f.zoomCentre = zoomCentre;
+    f.playHead = playHeadX();
+    return f;
+}
+
+void LoopStrip::columnPicture(const TraceSource& src, int column, ColumnPicture& out) const
+{
+    out = {};
+    int index = 0;
+    if (src.count < 1 || !columnIndex(src, column, getWidth(), index, out.fade))
+        return;
+    out.inside = true;
+    for (int k = 0; k < kMagnets; ++k)
+    {
+        float value = 0.0f, polarity = 0.0f;
+        if (traceSample(src, index, k, false, value, polarity))
+            out.shown |= (std::uint8_t) (1u << k);
+        if (traceSample(src, index, k, true, value, polarity))
+            out.imaged |= (std::uint8_t) (1u << k);
+        out.value[k] = value;
+        out.polarity[k] = polarity;
+    }
+}
+
+int LoopStrip::playHeadX() const
+{
+    if (live || !frozen || selectedPill < 0 || selectedPill >= kNumPills || playPosScale <= 0)
+        return -1;
+    const auto& pill = pills[selectedPill];
+    const float b = pill.start + ((float) playPos / (float) playPosScale) * (pill.end - pill.start);
+    return (int) std::floor(recordingToView(b) * (float) getWidth());
+}
+
+void LoopStrip::repaintWhatChanged()
+{
+    const int w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    const auto src = traceSource();
+    const auto frame = framePicture(src);
+    if ((int) columnScratch.size() != w)
+        columnScratch.resize((size_t) w);
+    for (int i = 0; i < w; ++i)
+        columnPicture(src, i, columnScratch[(size_t) i]);
+
+    // `dirty` only asks the paint to rebuild the trace image: what others
+    // change (a zoom drag, a restore, the recorder's commands) shows in the
+    // pictures compared here.
+    const bool whole = !drawnKnown || !frame.sameAround(drawnFrame) || (int) drawnColumns.size() != w;
+    int first = w, last = -1;
+    if (!whole)
+    {
+        for (int i = 0; i < w; ++i)
+            if (!columnScratch[(size_t) i].near(drawnColumns[(size_t) i], h))
+            {
+                first = std::min(first, i);
+                last = i;
+            }
+    }
+    const bool headMoved = drawnKnown && frame.playHead != drawnFrame.playHead;
+    const int oldHead = drawnFrame.playHead;
+    drawnKnown = true;
+    drawnFrame = frame;
+    if (whole)
+    {
+        drawnColumns = columnScratch;
+        dirty = true;
         repaint();
+        return;
+    }
+    if (last >= 0)
+    {
+        std::copy(columnScratch.begin() + first, columnScratch.begin() + last + 1, drawnColumns.begin() + first);
+        // A line joins each column to the one before it, and its joint's
+        // mitre reaches a few pixels further.
+        constexpr int reach = 8;
+        dirty = true;
+        repaint(lastdrawn::toRightEdge({ first - reach, 0, last - first + 2 * reach, h }, *this));
+    }
+    if (headMoved)
+    {
+        for (int x : { oldHead, frame.playHead })
+            if (x >= -1 && x <= w)
+                repaint(lastdrawn::toRightEdge({ x - 1, 0, 3, h }, *this));
+    }
 }
 
 void LoopStrip::activatePill()

@@ -7,7 +7,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class VeskProcessor;
 struct MagnetState;
@@ -47,7 +49,10 @@ public:
     ~LoopStrip() override;
 
     void setStripVisible(bool visible);
-    // Once per editor tick while the recorder is shown (message thread).
+    // Once per editor tick while the recorder is shown (message thread): a
+    // live column is taken, the loop pill written back, and what the paint
+    // would now show is compared with what it last asked to draw, so that
+    // only the columns that changed (or the play head's) are repainted.
     void refresh(VeskProcessor& processor);
     void activatePill();
     int loopPillHitTest(float b) const;
@@ -118,6 +123,36 @@ private:
                      float& polarity) const;
     void rebuildTraceImage(const TraceSource& src, int width, int height);
     void drawTraceLines(juce::Graphics& g, const TraceSource& src, int width, int height) const;
+
+    // What the paint shows in one pixel column: where the history is and
+    // each magnet's trace there (bit k of `shown` set where magnet k has a
+    // line, of `imaged` where it has one in the image, which honours the
+    // record flags).
+    struct ColumnPicture
+    {
+        bool inside = false;
+        float fade = 0.0f;
+        std::uint8_t shown = 0, imaged = 0;
+        float value[kMagnets] {}, polarity[kMagnets] {};
+        bool near(const ColumnPicture& other, int height) const noexcept;
+    };
+    // And around the columns: size, mode, pill, zoom and the play head.
+    struct FramePicture
+    {
+        int width = 0, height = 0, count = 0, playHead = -1;
+        bool live = false, frozen = false, recording = false, pill = false;
+        float pillStart = 0.0f, pillEnd = 0.0f, zoom = 1.0f, zoomCentre = 0.5f;
+        juce::uint32 pillColour = 0;
+        bool sameAround(const FramePicture& other) const noexcept;
+    };
+    FramePicture framePicture(const TraceSource& src) const;
+    void columnPicture(const TraceSource& src, int column, ColumnPicture& out) const;
+    int playHeadX() const;
+    void repaintWhatChanged();
+
+    FramePicture drawnFrame;
+    bool drawnKnown = false;
+    std::vector<ColumnPicture> drawnColumns, columnScratch;
 
     int dragPill = -1;
     int dragEdge = 0;

@@ -48,8 +48,9 @@ void ModArrowButton::timerCallback()
 {
     ++blinkCounter;
     const bool dark = (blinkCounter / 6) % 2 == 1;
+    // The blink changes the picture only when its phase turns, every sixth
+    // tick; a colour that changes repaints the button.
     setColour(juce::TextButton::buttonColourId, dark ? buttonFillColour : arrowColour.withAlpha(0.25f));
-    repaint();
 }
 
 void ModArrowButton::applyIndividualColour(juce::Colour colour)

@@ -1,6 +1,7 @@
 #include "widgets/OscilloscopeDisplay.h"
 
 #include "processor/VeskProcessor.h"
+#include "widgets/LastDrawn.h"
 
 #include <cmath>
 
@@ -17,8 +18,25 @@ OscilloscopeDisplay::~OscilloscopeDisplay()
 
 void OscilloscopeDisplay::timerCallback()
 {
-    if (capture())
+    if (capture() && traceMovedSinceDrawn())
         repaint();
+}
+
+bool OscilloscopeDisplay::traceMovedSinceDrawn()
+{
+    // The paint scales a sample by 0.45 of the height.
+    const float tolerance = lastdrawn::kPixelTolerance / juce::jmax(1.0f, 0.45f * (float) getHeight());
+    const int count = juce::jmin(trace.size(), kTraceLength);
+    bool moved = drawnHeight != getHeight() || drawnCount != count;
+    for (int j = 0; !moved && j < count; ++j)
+        moved = !lastdrawn::near(trace.getUnchecked(j), drawnTrace[j], tolerance);
+    if (moved)
+    {
+        std::copy_n(trace.begin(), count, drawnTrace);
+        drawnCount = count;
+        drawnHeight = getHeight();
+    }
+    return moved;
 }
 
 bool OscilloscopeDisplay::capture()

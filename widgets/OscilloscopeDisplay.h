@@ -20,6 +20,10 @@ public:
     // repaints). A silent ring leaves the trace as it was and returns false,
     // so a quiet instrument costs no repaints.
     bool capture();
+    // Whether the trace has moved, anywhere, by more than the tolerance of
+    // a drawn position since the trace last drawn by this call, which then
+    // remembers it (what every tick asks after a capture).
+    bool traceMovedSinceDrawn();
 
     void paint(juce::Graphics& g) override;
 
@@ -30,6 +34,8 @@ private:
     void timerCallback() override;
 
     float ordered[kRingLength] = {};
+    float drawnTrace[kTraceLength] = {};
+    int drawnCount = -1, drawnHeight = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OscilloscopeDisplay)
 };

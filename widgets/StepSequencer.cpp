@@ -55,8 +55,31 @@ StepSequencer::~StepSequencer()
 
 void StepSequencer::timerCallback()
 {
-    if (core.playing.load(std::memory_order_relaxed))
+    const auto* before = drawnPlay.get();
+    const auto previous = before != nullptr ? *before : PlayPicture {};
+    const PlayPicture now { core.playing.load(std::memory_order_relaxed), core.currentStep.load(std::memory_order_relaxed) };
+    if (!drawnPlay.differs(now))
+        return;
+    if (before == nullptr)
+    {
         repaint();
+        return;
+    }
+    if (previous.playing)
+        repaint(lastdrawn::toRightEdge(stepColumn(previous.step), *this));
+    if (now.playing)
+        repaint(lastdrawn::toRightEdge(stepColumn(now.step), *this));
+}
+
+juce::Rectangle<int> StepSequencer::stepColumn(int step) const
+{
+    // A step outside the grid draws its play head somewhere else.
+    if (step < 0 || step >= kSteps)
+        return getLocalBounds();
+    const float cw = cellWidth();
+    const int left = (int) std::floor((float) gridArea.getX() + (float) step * cw) - 1;
+    const int right = (int) std::ceil((float) gridArea.getX() + (float) (step + 1) * cw) + 1;
+    return { left, gridArea.getY() - 1, right - left, gridArea.getHeight() + 2 };
 }
 
 bool StepSequencer::recallSlot(int slot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/StepSequencerCore.h"
+#include "widgets/LastDrawn.h"
 #include "widgets/SlotButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,8 +53,24 @@ public:
     int dragStartLength = 0;
     juce::Rectangle<int> gridArea;
 
-private:
+    // The 30 Hz follow of the play position: only from the columns the play
+    // head left and entered on (to the right edge) is repainted. Public so
+    // tests can step it.
     void timerCallback() override;
+    // The grid column of a step, with the smoothing of its edges.
+    juce::Rectangle<int> stepColumn(int step) const;
+
+private:
+    struct PlayPicture
+    {
+        bool playing = false;
+        int step = 0;
+        bool operator==(const PlayPicture& other) const noexcept
+        {
+            return playing == other.playing && (!playing || step == other.step);
+        }
+    };
+    LastDrawn<PlayPicture> drawnPlay;
     void slotClicked(int slot);
     void deleteNote(int index);
 

@@ -189,7 +189,7 @@ void WaveformScreen::timerCallback()
             clusterMisses[k] = 0;
         }
     }
-    repaint();
+    repaintWhatChanged();
     if (frameRequest != nullptr)
         frameRequest->store(true, std::memory_order_relaxed);
 }

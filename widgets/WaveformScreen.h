@@ -38,8 +38,15 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
 
-    // The 30 Hz pull of new pictures; public so the editor's tests can step it.
+    // The 30 Hz pull of new pictures, and the repaint of what they changed;
+    // public so the editor's tests can step it.
     void timerCallback() override;
+    // What the pull repaints: compares what the paint would draw now with
+    // what it last asked to draw and repaints only that (the whole screen
+    // when the view, the size or a flag it draws changed; else, from where
+    // a trace moved and from the places a magnet left and took, the rows
+    // concerned on to the right edge).
+    void repaintWhatChanged();
 
     waveview::Box box() const noexcept;
     float bufferToScreenX(float cyclePosition) const noexcept;
@@ -155,6 +162,62 @@ private:
     void takeSnapshot(float cx, float zx, float wx);
     void drawMagnets(juce::Graphics& g, const MagnetView& v, float traceZoomX);
     void drawMagnet(juce::Graphics& g, int i, const MagnetView& v, float traceZoomX);
+    // Where magnet i is drawn: its visible copies (ellipse and nucleus) and
+    // the box they are clipped to.
+    struct MagnetCopies
+    {
+        struct Copy
+        {
+            juce::Rectangle<float> ellipse;
+            juce::Point<float> nucleus;
+            float nucleusRadius = 0.0f;
+        };
+        Copy copies[9];
+        int count = 0;
+        juce::Rectangle<int> clip;
+        float markerX = 0.0f, nucleusX = 0.0f, u = 0.0f, size = 0.0f;
+    };
+    void magnetCopies(int i, const MagnetView& v, float traceZoomX, MagnetCopies& out) const;
+
+    // What the screen last asked to draw (see repaintWhatChanged): the view
+    // and flags around the traces, each magnet, and the traces themselves.
+    // A value or flag the paint comes to show joins `ViewPicture`.
+    struct ViewPicture
+    {
+        int width = 0, height = 0;
+        float view[16] {};
+        juce::uint32 colours[3] {};
+        bool flags[6] {};
+        int traceCounts[4] {};
+        bool operator==(const ViewPicture& other) const noexcept;
+    };
+    struct MagnetPicture
+    {
+        bool exists = false;
+        float shape[8] {};
+        juce::uint32 colours[2] {};
+        int cluster = -1;
+        bool flags[4] {};
+        bool operator==(const MagnetPicture& other) const noexcept;
+    };
+    // The pixels a magnet's copies cover, one rectangle a copy.
+    struct MagnetArea
+    {
+        juce::Rectangle<int> rects[9];
+        int count = 0;
+    };
+    ViewPicture viewPicture() const;
+    MagnetPicture magnetPicture(int i, const MagnetView& v, float traceZoomX) const;
+    MagnetArea magnetArea(int i, const MagnetView& v, float traceZoomX) const;
+    // The columns where `now` moved from `drawn` by more than `tolerance`,
+    // copied into `drawn`; false when nothing moved.
+    bool traceColumnsMoved(const Trace& now, Trace& drawn, float tolerance, int& firstColumn, int& lastColumn) const;
+
+    ViewPicture drawnView;
+    bool drawnViewKnown = false;
+    MagnetPicture drawnMagnets[kMaxMagnets];
+    MagnetArea drawnMagnetAreas[kMaxMagnets];
+    Trace drawnTraces[4];
     void pullTrace(DisplaySnapshotBuffer* buffer, Trace& trace, int& pulled);
     void logPaintDiagnostics(float zy);
     void logMagnetVisibility(int magnet, float mx, float nx, float u, float r0, const MagnetView& v);

@@ -71,7 +71,7 @@ void WaveformScreen::drawMagnets(juce::Graphics& g, const MagnetView& v, float t
             drawMagnet(g, i, v, traceZoomX);
 }
 
-void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, float traceZoomX)
+void WaveformScreen::magnetCopies(int i, const MagnetView& v, float traceZoomX, MagnetCopies& out) const
 {
     const auto& m = magnets[i];
     const auto b = box();
@@ -80,36 +80,19 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
 
     // 2. Position and size of the ellipse in cycle terms.
     const auto seen = seenShape(i, v);
-    const float u = seen.u, r0 = seen.size, polarity = seen.polarity;
+    const float u = seen.u, r0 = seen.size;
 
     // 3. The nucleus follows the trace's zoom window.
     const float nx = traceZoomX > kDeadZone ? bufferToScreenX(u, v.centreX, traceZoomX, v.warpX) : mx;
-
-    const int drawn = magnetsDrawn.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (drawn % 30 == 0 && DebugLog::wants("drag"))
-        DebugLog::getInstance().log("drag", "NUC nucleusX=" + juce::String(nx, 2) + " mx=" + juce::String(mx, 2)
-                                                + " pos=" + juce::String(u, 4) + " cx=" + juce::String(v.centreX, 4)
-                                                + " wx=" + juce::String(v.warpX, 4) + " zx=" + juce::String(v.zoomX, 4));
-    if (drawn % 60 == 0 && DebugLog::wants("magvis"))
-        logMagnetVisibility(i, mx, nx, u, r0, v);
+    out.markerX = mx;
+    out.nucleusX = nx;
+    out.u = u;
+    out.size = r0;
 
     // 4. Zoom scale.
     const float a = counts(v.zoomX) ? std::exp2(4.0f * v.zoomX) : 1.0f;
     const bool zoomIn = v.zoomX > kDeadZone;
     const float zoomScale = zoomIn ? (a < kFiveThirds ? 1.0f : a / kFiveThirds) : a;
-
-    // 5. Colours.
-    const bool own = m.customColours;
-    const juce::Colour low = own ? juce::Colour((juce::uint32) m.colour) : globalBlue;
-    const juce::Colour high = own ? juce::Colour((juce::uint32) m.colour2) : globalRed;
-    const juce::Colour base = polarityColour(polarity, low, high);
-    juce::Colour nucleusColour = base;
-    const int cluster = m.cluster;
-    if (cluster == 0 || cluster == 1)
-        nucleusColour = clusterColours[cluster];
-    const bool highlighted = i == selectedMagnet || (i < kMaxMagnets && groupSelection[i]);
-    const juce::Colour fill = highlighted ? base.brighter(0.4f) : base;
-    const juce::Colour outline = m.muted ? juce::Colour(0xFFFF5252u) : fill;
 
     // 6. Clip box.
     const bool openDU = m.openDU, openLR = m.openLR;
@@ -122,6 +105,7 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
     }
     const float cy0 = openDU ? b.midY - b.halfH * zr : b.top;
     const float cy1 = openDU ? b.midY + b.halfH * zr : b.top + b.innerH;
+    out.clip = pixelRect(cx0, cy0, cx1, cy1);
 
     // 7. Copies around the cycle's edges.
     const int horizontal = (openLR || v.zoomX <= kDeadZone) ? 3 : 1;
@@ -129,8 +113,8 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
     const float xOffsets[3] = { 0.0f, -zoomScale * b.innerW, zoomScale * b.innerW };
     const float cycleOffsets[3] = { 0.0f, -1.0f, 1.0f };
     const float yOffsets[3] = { 0.0f, -zr * b.innerH, zr * b.innerH };
-    const bool outlineOnly = flag(outlineFlag);
 
+    out.count = 0;
     for (int vy = 0; vy < vertical; ++vy)
         for (int hx = 0; hx < horizontal; ++hx)
         {
@@ -151,36 +135,76 @@ void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, f
             if (x + rR < cx0 || x - rL > cx1 || y + r < cy0 || y - r > cy1)
                 continue;
 
-            juce::Graphics::ScopedSaveState save(g);
-            g.reduceClipRegion(pixelRect(cx0, cy0, cx1, cy1));
-            const juce::Rectangle<float> ellipse(x - rL, y - r, rL + rR, 2.0f * r);
-            if (outlineOnly)
-            {
-                if (highlighted)
-                {
-                    g.setColour(juce::Colours::white.withAlpha(0.3f));
-                    g.drawEllipse(ellipse, 3.0f);
-                }
-            }
-            else
-            {
-                g.setColour(fill.withAlpha(highlighted ? 0.35f : 0.25f));
-                g.fillEllipse(ellipse);
-            }
-            g.setColour(outline);
-            g.drawEllipse(ellipse, 1.5f);
-
+            auto& copy = out.copies[out.count++];
+            copy.ellipse = { x - rL, y - r, rL + rR, 2.0f * r };
             const float q = (r0 > 0.0001f && b.innerW > 0.0f) ? (rL + rR) / (2.0f * r0 * b.innerW) : 1.0f;
-            const float n = std::max(3.5f, 6.0f * std::max(0.5f, std::min(q, zoomScale)));
-            const float ncx = x + nx - mx;
-            g.setColour(nucleusColour);
-            g.fillEllipse(ncx - n, y - n, 2.0f * n, 2.0f * n);
-            g.setColour(juce::Colours::white.withAlpha(0.95f));
-            const float arm = 0.63f * n;
-            g.drawLine(ncx - arm, y, ncx + arm, y, 1.5f);
-            if (polarity <= 0.5f)
-                g.drawLine(ncx, y - arm, ncx, y + arm, 1.5f);
+            copy.nucleusRadius = std::max(3.5f, 6.0f * std::max(0.5f, std::min(q, zoomScale)));
+            copy.nucleus = { x + nx - mx, y };
         }
+}
+
+void WaveformScreen::drawMagnet(juce::Graphics& g, int i, const MagnetView& v, float traceZoomX)
+{
+    const auto& m = magnets[i];
+    MagnetCopies copies;
+    magnetCopies(i, v, traceZoomX, copies);
+    const float mx = copies.markerX, nx = copies.nucleusX, u = copies.u, r0 = copies.size;
+    const float polarity = seenShape(i, v).polarity;
+
+    const int drawn = magnetsDrawn.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (drawn % 30 == 0 && DebugLog::wants("drag"))
+        DebugLog::getInstance().log("drag", "NUC nucleusX=" + juce::String(nx, 2) + " mx=" + juce::String(mx, 2)
+                                                + " pos=" + juce::String(u, 4) + " cx=" + juce::String(v.centreX, 4)
+                                                + " wx=" + juce::String(v.warpX, 4) + " zx=" + juce::String(v.zoomX, 4));
+    if (drawn % 60 == 0 && DebugLog::wants("magvis"))
+        logMagnetVisibility(i, mx, nx, u, r0, v);
+
+    // 5. Colours.
+    const bool own = m.customColours;
+    const juce::Colour low = own ? juce::Colour((juce::uint32) m.colour) : globalBlue;
+    const juce::Colour high = own ? juce::Colour((juce::uint32) m.colour2) : globalRed;
+    const juce::Colour base = polarityColour(polarity, low, high);
+    juce::Colour nucleusColour = base;
+    const int cluster = m.cluster;
+    if (cluster == 0 || cluster == 1)
+        nucleusColour = clusterColours[cluster];
+    const bool highlighted = i == selectedMagnet || (i < kMaxMagnets && groupSelection[i]);
+    const juce::Colour fill = highlighted ? base.brighter(0.4f) : base;
+    const juce::Colour outline = m.muted ? juce::Colour(0xFFFF5252u) : fill;
+    const bool outlineOnly = flag(outlineFlag);
+
+    for (int c = 0; c < copies.count; ++c)
+    {
+        const auto& copy = copies.copies[c];
+        juce::Graphics::ScopedSaveState save(g);
+        g.reduceClipRegion(copies.clip);
+        const auto& ellipse = copy.ellipse;
+        if (outlineOnly)
+        {
+            if (highlighted)
+            {
+                g.setColour(juce::Colours::white.withAlpha(0.3f));
+                g.drawEllipse(ellipse, 3.0f);
+            }
+        }
+        else
+        {
+            g.setColour(fill.withAlpha(highlighted ? 0.35f : 0.25f));
+            g.fillEllipse(ellipse);
+        }
+        g.setColour(outline);
+        g.drawEllipse(ellipse, 1.5f);
+
+        const float n = copy.nucleusRadius;
+        const float ncx = copy.nucleus.x, y = copy.nucleus.y;
+        g.setColour(nucleusColour);
+        g.fillEllipse(ncx - n, y - n, 2.0f * n, 2.0f * n);
+        g.setColour(juce::Colours::white.withAlpha(0.95f));
+        const float arm = 0.63f * n;
+        g.drawLine(ncx - arm, y, ncx + arm, y, 1.5f);
+        if (polarity <= 0.5f)
+            g.drawLine(ncx, y - arm, ncx, y + arm, 1.5f);
+    }
 }
 
 int WaveformScreen::markerCopies(int i, const MagnetView& v, juce::Point<float> marker,

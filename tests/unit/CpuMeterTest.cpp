@@ -3,6 +3,7 @@
 // window's life and the report on the clipboard.
 #include "processor/CpuMeterCore.h"
 #include "support/InterfaceFixture.h"
+#include "support/RepaintCounter.h"
 #include "support/TestDesktop.h"
 #include "support/TestSupport.h"
 #include "widgets/CloseableWindow.h"
@@ -83,6 +84,31 @@ TEST_F(CpuMeterTest, EveryFiftiethTickCatchesThePeakUp)
     EXPECT_EQ(core.peakPercent, 0.0f);
     meter.tick();
     EXPECT_EQ(core.peakPercent, 20.0f);
+}
+
+TEST_F(CpuMeterTest, ATickRepaintsOnlyWhenAFigureAsShownChanges)
+{
+    meter.setVisible(true);
+    core.loadPercent.store(12.0f);
+    meter.tick();
+    vesk::test::RepaintCounter counter(meter);
+    struct Step
+    {
+        float load;
+        bool repaints;
+    };
+    // A tenth of a percent shows; a hundredth does not. The second step
+    // also leaves the peak where it was (at 12.0, shown as 12.0).
+    const Step steps[] = { { 12.0f, false }, { 12.01f, false }, { 11.9f, true }, { 11.9f, false },
+                           { 12.04f, true }, { 30.0f, true } };
+    for (const auto& step : steps)
+    {
+        counter.reset();
+        core.loadPercent.store(step.load);
+        meter.tick();
+        EXPECT_EQ(counter.requestsOf(meter) > 0, step.repaints) << step.load;
+        paintToImage(meter); // as the window would, raising the peak
+    }
 }
 
 TEST_F(CpuMeterTest, ThePanelLaysItsButtonsOutAlongTheBottom)

@@ -1,9 +1,11 @@
 #include "support/InterfaceFixture.h"
+#include "support/RepaintCounter.h"
 #include "widgets/ColourPicker.h"
 #include "widgets/DisplayButton.h"
 #include "widgets/GroupColourPickerPanel.h"
 #include "widgets/InfoPanel.h"
 
+#include <functional>
 #include <vector>
 
 using vesk::test::InterfaceTest;
@@ -416,3 +418,37 @@ TEST_F(DisplayButtonTest, TheSmallestUsableBoxStillSteps)
     EXPECT_EQ(button->getValue(), 2);
 }
 } // namespace
+
+TEST_F(DisplayButtonTest, TheModulationViewRepaintsOnlyWhenWhatItShowsChanged)
+{
+    button->setVisible(true);
+    button->rangeRows[0] = { true, juce::Colour(0xFF66BB6A), 2, 5 };
+    button->previewValue = 3;
+    button->repaintModulationIfChanged();
+    vesk::test::RepaintCounter counter(*button);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool repaints;
+    };
+    const Step steps[] = {
+        { "the same rows and preview", [] {}, false },
+        { "another preview", [this] { button->previewValue = 4; }, true },
+        { "a row reaches further", [this] { button->rangeRows[0].hi = 6; }, true },
+        { "a row in another colour", [this] { button->rangeRows[0].colour = juce::Colour(0xFF2196F3); }, true },
+        { "an unused row's contents, which draw nothing", [this] { button->rangeRows[2].lo = 7; }, false },
+        { "a second row shows", [this] { button->rangeRows[1] = { true, juce::Colour(0xFFFF0000), 1, 2 }; }, true },
+        { "the rows go, and the preview with them", [this] {
+              button->rangeRows[0].active = button->rangeRows[1].active = false;
+          }, true },
+        { "a preview without rows draws nothing", [this] { button->previewValue = 6; }, false },
+    };
+    for (const auto& step : steps)
+    {
+        counter.reset();
+        step.change();
+        button->repaintModulationIfChanged();
+        EXPECT_EQ(counter.requestsOf(*button) > 0, step.repaints) << step.name;
+    }
+}

@@ -1,4 +1,5 @@
 #include "support/EditorFixture.h"
+#include "support/RepaintCounter.h"
 #include "support/StateSupport.h"
 
 #include "modulation/ModRouter.h"
@@ -330,4 +331,39 @@ TEST_F(EditorSyncTickTest, TheScreenZoomsWithTheSmoothedViewValue)
     runBlocks(200);
     editor->runTick();
     EXPECT_NEAR(screen.magnetView(true).zoomX, 0.5f, 1e-3f);
+}
+
+TEST_F(EditorSyncTickTest, ASettledTickRepaintsNothingAndAMovedSourceOnlyWhatItMoves)
+{
+    auto& pitch = editor->mainKnobs[0];
+    auto& octave = editor->octaveDisplay;
+    ASSERT_GE(octave.gesture.target, 0);
+    proc().modRouter.addMapping(13, pitch.gesture.target, 0.25f);
+    proc().sourceDevices[0].type = 1;
+    const int lfo = ModRouter::lfoSource(0);
+    proc().modRouter.addMapping(lfo, octave.gesture.target, 1.0f);
+    setSource(13, 0.5f);
+    setSource(lfo, 0.0f);
+    editor->setVisible(true);
+    editor->runTick();
+    editor->runTick();
+    vesk::test::RepaintCounter counter(*editor);
+
+    editor->runTick();
+    EXPECT_EQ(counter.totalRequests(), 0) << counter.report();
+
+    setSource(13, 0.9f);
+    editor->runTick();
+    EXPECT_GT(counter.requestsOf(pitch.face), 0) << "the Source 1 marker moved";
+    EXPECT_EQ(counter.totalRequests(), counter.requestsOf(pitch.face)) << counter.report();
+
+    counter.reset();
+    setSource(lfo, 0.6f);
+    editor->runTick();
+    EXPECT_GT(counter.requestsOf(octave), 0) << "the octave's preview moved";
+    EXPECT_EQ(counter.totalRequests(), counter.requestsOf(octave)) << counter.report();
+
+    counter.reset();
+    editor->runTick();
+    EXPECT_EQ(counter.totalRequests(), 0) << counter.report();
 }

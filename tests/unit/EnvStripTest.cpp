@@ -1,11 +1,13 @@
 #include "support/ControlTestSupport.h"
 #include "support/InterfaceFixture.h"
+#include "support/RepaintCounter.h"
 
 #include "engine/AdsrEnvelope.h"
 #include "widgets/EnvStrip.h"
 #include "widgets/GroupColourPickerPanel.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using vesk::test::ControlTest;
@@ -507,4 +509,42 @@ TEST_F(EnvGraphTest, CurveDotTakesModulationWhileASourceIsAssigned)
 
     paint(); // a modulated dot takes its first source's colour
     EXPECT_TRUE(vesk::test::colourNear(paintedImage.getPixelAt((int) dot.x, (int) dot.y), juce::Colour(0xFFFF2020), 40));
+}
+
+TEST_F(EnvStripTest, TheTimerRepaintsTheGraphOnlyWhenWhatItDrawsChanged)
+{
+    auto strip = makeStrip("2");
+    strip->setSize(300, 120);
+    strip->graph.setBounds(0, 0, 300, 80);
+    strip->setVisible(true);
+    AdsrEnvelope voice;
+    const AdsrEnvelope* voices[] = { &voice };
+    strip->bindVoiceEnvelopes(voices, 1);
+    strip->timerCallback();
+    vesk::test::RepaintCounter counter(*strip);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool repaints;
+    };
+    const Step steps[] = {
+        { "nothing sounds", [] {}, false },
+        { "a voice starts", [&] { voice.stage = AdsrEnvelope::attack; voice.level = 0.5f; }, true },
+        { "it stands still", [] {}, false },
+        { "it rises", [&] { voice.level = 0.6f; }, true },
+        { "the attack is turned", [&] {
+              param("attack2")->setValueNotifyingHost(0.8f);
+              runBlocks(1);
+          }, true },
+        { "the voice ends", [&] { voice.stage = AdsrEnvelope::idle; }, true },
+        { "and all is still again", [] {}, false },
+    };
+    for (const auto& step : steps)
+    {
+        counter.reset();
+        step.change();
+        strip->timerCallback();
+        EXPECT_EQ(counter.requestsOf(strip->graph) > 0, step.repaints) << step.name;
+    }
 }

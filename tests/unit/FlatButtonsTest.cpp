@@ -1,5 +1,6 @@
 #include "support/InterfaceFixture.h"
 #include "tests/support/ControlTestSupport.h"
+#include "tests/support/RepaintCounter.h"
 #include "widgets/ActionButton.h"
 #include "widgets/FlatButtonLnF.h"
 #include "widgets/FreezeButton.h"
@@ -90,6 +91,35 @@ TEST_P(FreezeFill, FillsFromTheBottomAsFarAsTheLoopPlayed)
         if (! colourNear(image.getPixelAt(column, y), kDark, 4) && ! colourNear(image.getPixelAt(column, y), juce::Colours::black, 4))
             ++filled;
     EXPECT_NEAR(filled, juce::jmax(0, c.expectedFill - 1), 1);
+}
+
+TEST_F(ControlTest, TheFreezeButtonRepaintsItsFillOnlyWhenItsHeightOrShadeChanged)
+{
+    FreezeButton button;
+    std::atomic<float> position { 0.5f };
+    std::atomic<bool> frozen { false };
+    button.playPosition = &position;
+    button.frozenFlag = &frozen;
+    button.setSize(100, 41); // 40 pixels of fill at most
+    button.setVisible(true);
+    button.repaintPlayFillIfChanged();
+    vesk::test::RepaintCounter counter(button);
+    struct Step
+    {
+        float position;
+        bool frozen, repaints;
+    };
+    const Step steps[] = { { 0.5f, false, false }, { 0.51f, false, false }, // still 20 pixels
+                           { 0.53f, false, true },  { 0.53f, true, true },   // the shade
+                           { 0.0f, true, true },    { 0.0f, false, false } }; // no fill, no shade
+    for (const auto& step : steps)
+    {
+        counter.reset();
+        position = step.position;
+        frozen = step.frozen;
+        button.repaintPlayFillIfChanged();
+        EXPECT_EQ(counter.requestsOf(button) > 0, step.repaints) << step.position << " " << step.frozen;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FreezeButton, FreezeFill,

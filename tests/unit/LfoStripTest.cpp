@@ -1,5 +1,6 @@
 #include "support/ControlTestSupport.h"
 #include "support/InterfaceFixture.h"
+#include "support/RepaintCounter.h"
 
 #include "modulation/Waveforms.h"
 #include "style/UiColours.h"
@@ -7,6 +8,7 @@
 #include "widgets/LfoStrip.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using vesk::test::ControlTest;
@@ -209,6 +211,56 @@ TEST_F(LfoDisplayTest, BlinkFlashesEverySixFrames)
     display->setBlinking(false);
     EXPECT_EQ(display->blinkCounter, 0);
     EXPECT_FALSE(lit());
+}
+
+TEST_F(LfoDisplayTest, ATickRepaintsWhatChangedAndOnlyTheDotWhenOnlyItMoved)
+{
+    display->setVisible(true);
+    speed = 0.5; // the preview phase moves on every tick
+    display->advance();
+    vesk::test::RepaintCounter counter(*display);
+    // The dot's rows (8 around a centre off the pixel grid) from it to the
+    // right edge, at most the whole width.
+    constexpr int whole = 104 * 48, dot = 9 * 104;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int leastPixels, mostPixels;
+    };
+    const Step steps[] = {
+        { "no dot at depth 0: the moving phase shows nothing", [] {}, 0, 0 },
+        { "the dot appears", [this] { depth = 1.0; }, 1, dot },
+        { "the dot moves on", [] {}, 1, 2 * dot },
+        { "another shape", [this] { display->shape = LfoWaveform::Saw; }, whole, whole },
+        { "another offset", [this] { offset = 0.3; }, whole, whole },
+        { "the dot goes", [this] { depth = 0.0; }, 1, dot },
+        { "and stays away", [] {}, 0, 0 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const auto before = vesk::test::paintToImage(*display);
+        counter.reset();
+        step.change();
+        display->advance();
+        const auto pixels = counter.requestsOf(*display) > 0 ? counter.entryOf(*display)->requestedPixels : 0;
+        EXPECT_GE(pixels, step.leastPixels);
+        EXPECT_LE(pixels, step.mostPixels);
+        EXPECT_EQ(counter.partialRepaintMismatch(*display, before), juce::String());
+    }
+}
+
+TEST_F(LfoDisplayTest, ABlinkingDisplayRepaintsOnEveryTick)
+{
+    display->setVisible(true);
+    display->advance();
+    vesk::test::RepaintCounter counter(*display);
+    display->setBlinking(true);
+    counter.reset();
+    for (int tick = 0; tick < 3; ++tick)
+        display->advance();
+    EXPECT_EQ(counter.requestsOf(*display), 3);
 }
 
 TEST_F(LfoDisplayTest, PreviewPhaseAdvancesUntilAnEngineIsBound)

@@ -3,6 +3,7 @@
 // play head, the pill and zoom gestures, and what the two views paint.
 #include "processor/VeskProcessor.h"
 #include "support/InterfaceFixture.h"
+#include "support/RepaintCounter.h"
 #include "support/StateSupport.h"
 #include "support/TestSupport.h"
 #include "widgets/LoopStrip.h"
@@ -509,4 +510,62 @@ TEST_F(LoopStripTest, TheButtonsPaintTheirCamerasAndArrows)
     arrow.setToggleState(true, juce::dontSendNotification);
     image = paintToImage(arrow);
     EXPECT_TRUE(coloursNear(image.getPixelAt(5, 5), juce::Colour(0xFF0A0A1Eu).brighter(0.15f), 3));
+}
+
+TEST_F(LoopStripTest, ALiveStripOfStillMagnetsComesToRestAndAMoveRepaintsOnlyTheNewestColumns)
+{
+    strip->setVisible(true);
+    p().magnets[1].exists = true;
+    p().magnets[1].posY = 0.4f;
+    strip->live = true;
+    vesk::test::RepaintCounter counter(*strip);
+    // Four bars at 120 BPM are 240 columns; once the history is that long
+    // and all alike, a new column alike draws the same picture.
+    for (int i = 0; i < 245; ++i)
+        strip->refresh(p());
+    counter.reset();
+    const auto before = paintToImage(*strip);
+    strip->refresh(p());
+    EXPECT_EQ(counter.requestsOf(*strip), 0) << counter.report();
+
+    p().magnets[1].posY = 0.7f;
+    strip->refresh(p());
+    ASSERT_GT(counter.requestsOf(*strip), 0);
+    EXPECT_EQ(counter.partialRepaintMismatch(*strip, before), juce::String());
+    EXPECT_LT(counter.entryOf(*strip)->requestedPixels, 400 * 60 / 4) << "the newest history, at the right";
+}
+
+TEST_F(LoopStripTest, AFrozenStripRepaintsOnlyWhereThePlayHeadWasAndIs)
+{
+    strip->setVisible(true);
+    p().magnets[1].exists = true;
+    for (int i = 0; i < 1000; ++i)
+        p().looperY[1][i] = 0.3f + 0.4f * (float) (i % 100) / 100.0f;
+    p().looperSamplesRecorded.store(1000);
+    p().looperFrozenWriteHead.store(1000);
+    strip->frozen = true;
+    setPill(0.2f, 0.8f);
+    strip->selectedPill = 0;
+    p().looperPlayingFlag.store(true);
+    p().looperPlayhead.store(0.1f);
+    strip->refresh(p());
+    vesk::test::RepaintCounter counter(*strip);
+    struct Step
+    {
+        const char* name;
+        float playhead;
+        bool repaints;
+    };
+    const Step steps[] = { { "the head stands", 0.1f, false }, { "the head moves on", 0.5f, true },
+                           { "less than a pixel on", 0.5001f, false } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const auto before = paintToImage(*strip);
+        counter.reset();
+        p().looperPlayhead.store(step.playhead);
+        strip->refresh(p());
+        EXPECT_EQ(counter.requestsOf(*strip) > 0, step.repaints);
+        EXPECT_EQ(counter.partialRepaintMismatch(*strip, before), juce::String());
+    }
 }

@@ -1,4 +1,5 @@
 #include "support/InterfaceFixture.h"
+#include "support/RepaintCounter.h"
 #include "style/UiColours.h"
 #include "widgets/ColourPicker.h"
 #include "widgets/GroupColourPickerPanel.h"
@@ -71,6 +72,18 @@ TEST_F(ModArrowTest, BlinkAlternatesEverySixTicks)
     EXPECT_EQ(arrow->blinkCounter, 0);
     EXPECT_FALSE(arrow->isTimerRunning());
     EXPECT_EQ(fill(), buttonFillColour);
+}
+
+TEST_F(ModArrowTest, TheBlinkRepaintsOnlyWhenItsPhaseTurns)
+{
+    vesk::test::RepaintCounter counter(*arrow);
+    arrow->startBlinking();
+    // Lit from the first tick, dark from the sixth, lit from the twelfth,
+    // dark from the eighteenth and lit from the 24th: five turns.
+    for (int tick = 1; tick <= 24; ++tick)
+        arrow->timerCallback();
+    EXPECT_EQ(counter.requestsOf(*arrow), 5);
+    arrow->stopBlinking();
 }
 
 TEST_F(ModArrowTest, RightClickWithoutGroupPicksThisArrowsColour)

@@ -110,6 +110,26 @@ TEST_F(OscilloscopeTest, ASilentRingLeavesTheTraceAsItWas)
     EXPECT_EQ(display->trace, captured);
 }
 
+TEST_F(OscilloscopeTest, ACaptureRepaintsOnlyATraceThatMovedByMoreThanAFiftiethOfAPixel)
+{
+    // 0.45 of 200 pixels is full scale: a fiftieth of a pixel is 0.00022 of it.
+    struct Step
+    {
+        const char* name;
+        float amplitude;
+        bool moved;
+    };
+    const Step steps[] = { { "the first trace", 1.0f, true },         { "the same tone again", 1.0f, false },
+                           { "a hair louder", 1.0002f, false },        { "louder by more", 1.0006f, true },
+                           { "measured from what was drawn", 1.0006f, false } };
+    for (const auto& step : steps)
+    {
+        fillRing([&](int i) { return step.amplitude * sine(i, 100.0); }, 0);
+        ASSERT_TRUE(display->capture());
+        EXPECT_EQ(display->traceMovedSinceDrawn(), step.moved) << step.name;
+    }
+}
+
 TEST_F(OscilloscopeTest, ThePaintShowsTheCentreLineAndTheTraceAtNinetyPercentOfFullScale)
 {
     auto image = paintToImage(*display);

@@ -1,9 +1,11 @@
 #include "support/ControlTestSupport.h"
 #include "support/InterfaceFixture.h"
+#include "support/RepaintCounter.h"
 
 #include "processor/StepSequencerCore.h"
 #include "widgets/StepSequencer.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -392,5 +394,47 @@ TEST_F(StepSequencerGridTest, ASoundingNoteIsReleasedWhereItsEditedLengthEnds)
                 offs.push_back(e.sample);
         ASSERT_EQ(offs.size(), 1u);
         EXPECT_EQ(offs[0], c.releaseStep * step + step - step / 2);
+    }
+}
+
+TEST_F(StepSequencerGridTest, APlayingGridRepaintsOnlyFromTheColumnsThePlayHeadLeftAndEntered)
+{
+    core->notes[0] = { core->baseNote + 12, 0, 4 };
+    core->noteCount = 1;
+    seq->setVisible(true);
+    seq->timerCallback();
+    vesk::test::RepaintCounter counter(*seq);
+    const auto columns = [&](std::initializer_list<int> steps) {
+        juce::int64 n = 0;
+        for (int step : steps)
+        {
+            const auto c = lastdrawn::toRightEdge(seq->stepColumn(step), *seq).getIntersection(seq->getLocalBounds());
+            n += (juce::int64) c.getWidth() * c.getHeight();
+        }
+        return n;
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        juce::int64 pixels;
+    };
+    const Step steps[] = {
+        { "stopped, nothing moves", [] {}, 0 },
+        // As the audio block starts and steps the clock.
+        { "playing from step 0", [&] { core->playing.store(true); core->currentStep.store(0); }, columns({ 0 }) },
+        { "still on step 0", [] {}, 0 },
+        { "on to step 1", [&] { core->currentStep.store(1); }, columns({ 0, 1 }) },
+        { "stopped on step 1", [&] { core->playing.store(false); }, columns({ 1 }) },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const auto before = vesk::test::paintToImage(*seq);
+        counter.reset();
+        step.change();
+        seq->timerCallback();
+        EXPECT_EQ(counter.requestsOf(*seq) > 0 ? counter.entryOf(*seq)->requestedPixels : 0, step.pixels);
+        EXPECT_EQ(counter.partialRepaintMismatch(*seq, before), juce::String());
     }
 }
