@@ -24,8 +24,19 @@ int FreezeButton::playFillHeight() const
 
 void FreezeButton::repaintPlayFillIfChanged()
 {
-    if (drawnFill.differs({ playFillHeight(), frozenFlag != nullptr && *frozenFlag }))
-        repaint();
+    const PlayFill before = drawnFill.get() != nullptr ? *drawnFill.get() : PlayFill { -1, false };
+    const PlayFill now { playFillHeight(), frozenFlag != nullptr && frozenFlag->load(std::memory_order_relaxed) };
+    if (! drawnFill.differs(now))
+        return;
+    // While the loop records in the background the fill grows a row at a
+    // time whenever audio runs; only the rows it gained or lost change.
+    if (before.height >= 0 && before.frozen == now.frozen)
+    {
+        const int low = juce::jmin(before.height, now.height), high = juce::jmax(before.height, now.height);
+        repaint(0, getHeight() - high, getWidth(), high - low);
+        return;
+    }
+    repaint();
 }
 
 void FreezeButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown)

@@ -229,7 +229,22 @@ int RepaintCounter::requestsWithin(const juce::Component& component) const
 
 int RepaintCounter::requestsOutside(const juce::Component& component) const
 {
-    return totalRequests() - requestsWithin(component);
+    return requestsOutside(std::vector<const juce::Component*> { &component });
+}
+
+int RepaintCounter::requestsOutside(const std::vector<const juce::Component*>& components) const
+{
+    int n = 0;
+    for (const auto& e : all)
+    {
+        auto* c = e.component.getComponent();
+        const bool within = c != nullptr && std::any_of(components.begin(), components.end(), [c](const juce::Component* outer) {
+                                return c == outer || outer->isParentOf(c);
+                            });
+        if (!within)
+            n += e.requests;
+    }
+    return n;
 }
 
 juce::String RepaintCounter::report(int maxLines) const
@@ -254,9 +269,9 @@ void RepaintCounter::run(int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
-bool RepaintCounter::waitForQuiet(int quietMs, int timeoutMs, const juce::Component* except)
+bool RepaintCounter::waitForQuiet(int quietMs, int timeoutMs, const std::vector<const juce::Component*>& except)
 {
-    const auto requests = [this, except] { return except != nullptr ? requestsOutside(*except) : totalRequests(); };
+    const auto requests = [this, &except] { return requestsOutside(except); };
     const auto started = juce::Time::getMillisecondCounter();
     auto quietSince = started;
     int seen = requests();

@@ -54,8 +54,10 @@ public:
     // The requests of `component` alone, and of it and everything below it.
     int requestsOf(const juce::Component& component) const;
     int requestsWithin(const juce::Component& component) const;
-    // Requests of components outside `component` and its descendants.
+    // Requests of components outside `component` and its descendants (or
+    // outside every one of `components` and theirs).
     int requestsOutside(const juce::Component& component) const;
+    int requestsOutside(const std::vector<const juce::Component*>& components) const;
     // The record of `component`, or null when it is not watched.
     const Entry* entryOf(const juce::Component& component) const;
 
@@ -72,9 +74,10 @@ public:
     juce::String report(int maxLines = 40) const;
 
     // Runs the message loop until no repaint was asked for during
-    // `quietMs` (none outside `except` and its descendants, when given), at
-    // most `timeoutMs`; false when it never went quiet.
-    bool waitForQuiet(int quietMs, int timeoutMs, const juce::Component* except = nullptr);
+    // `quietMs` (none outside the components of `except` and their
+    // descendants, when given), at most `timeoutMs`; false when it never went
+    // quiet.
+    bool waitForQuiet(int quietMs, int timeoutMs, const std::vector<const juce::Component*>& except = {});
     // Runs the message loop for `ms` (the span a count is taken over).
     static void run(int ms);
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using vesk::test::RepaintCounter;
 
@@ -141,8 +142,14 @@ TEST_P(StillEditorXvfbTest, AnEditorLeftStillRepaintsNoComponentOnceSettled)
     if (GetParam().audioRuns)
         audio = std::make_unique<PacedAudio>(proc(), blockSize, sampleRate);
     openOnDesktop();
-    // Settled: a first whole second in which nothing asked to be repainted.
-    const bool settled = counter->waitForQuiet(1000, 15000);
+    // While audio runs the freeze loop records in the background, and the
+    // Freeze button's fill follows its play position: that animates by
+    // design, in the rows of the button it gains.
+    std::vector<const juce::Component*> animating;
+    if (audio != nullptr)
+        animating.push_back(&editor->freezeButton);
+    // Settled: a first whole second in which nothing else asked to be repainted.
+    const bool settled = counter->waitForQuiet(1000, 15000, animating);
     counter->reset();
     if (!settled)
     {
@@ -150,10 +157,16 @@ TEST_P(StillEditorXvfbTest, AnEditorLeftStillRepaintsNoComponentOnceSettled)
         FAIL() << "still repainting, in one second:\n" << counter->report();
     }
     RepaintCounter::run(1000);
-    EXPECT_EQ(counter->totalRequests(), 0) << counter->report();
+    EXPECT_EQ(counter->requestsOutside(animating), 0) << counter->report();
     if (audio != nullptr)
     {
         EXPECT_GT(audio->blocks.load(), 0);
+        const auto& button = editor->freezeButton;
+        ASSERT_GT(counter->requestsOf(button), 0) << "the fill does not follow the loop";
+        const auto* e = counter->entryOf(button);
+        EXPECT_TRUE(button.getLocalBounds().contains(e->requestedArea.getBounds())) << counter->report();
+        EXPECT_LT(e->requestedPixels, (juce::int64) e->requests * button.getWidth() * button.getHeight() / 4)
+            << "the fill repaints more than the rows it gained";
     }
 }
 
@@ -169,7 +182,9 @@ TEST_F(EditorRepaintXvfbTest, AMovingMagnetRepaintsTheScreenAndNotTheKnobs)
     const float startX = proc().magnets[0].posX;
     ASSERT_TRUE(waitFor([&] { return std::abs(proc().magnets[0].posX - startX) > 0.01f; })) << "the magnet does not move";
     // Settled: a whole second in which nothing but the screen repainted.
-    const bool settled = counter->waitForQuiet(1000, 15000, &editor->waveformScreen);
+    // The Freeze button follows the freeze loop, which records whenever audio runs.
+    const std::vector<const juce::Component*> animating { &editor->waveformScreen, &editor->freezeButton };
+    const bool settled = counter->waitForQuiet(1000, 15000, animating);
     counter->reset();
     if (!settled)
     {
@@ -180,5 +195,5 @@ TEST_F(EditorRepaintXvfbTest, AMovingMagnetRepaintsTheScreenAndNotTheKnobs)
     // It moves at the tick rate, so the screen follows it many times a second.
     EXPECT_GE(counter->requestsOf(editor->waveformScreen), 10) << counter->report();
     EXPECT_EQ(knobRequests(), 0) << counter->report();
-    EXPECT_EQ(counter->requestsOutside(editor->waveformScreen), 0) << counter->report();
+    EXPECT_EQ(counter->requestsOutside(animating), 0) << counter->report();
 }

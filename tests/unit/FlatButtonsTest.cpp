@@ -122,6 +122,40 @@ TEST_F(ControlTest, TheFreezeButtonRepaintsItsFillOnlyWhenItsHeightOrShadeChange
     }
 }
 
+TEST_F(ControlTest, AGrowingFreezeFillRepaintsOnlyTheRowsItGainedOrLost)
+{
+    FreezeButton button;
+    std::atomic<float> position { 0.25f };
+    std::atomic<bool> frozen { false };
+    button.playPosition = &position;
+    button.frozenFlag = &frozen;
+    button.setSize(100, 41); // 40 pixels of fill at most
+    button.setVisible(true);
+    button.repaintPlayFillIfChanged();
+    vesk::test::RepaintCounter counter(button);
+    struct Step
+    {
+        float position;
+        bool frozen;
+        juce::int64 maxPixels; // of what the step asks to repaint
+    };
+    const Step steps[] = { { 0.5f, false, 100 * 10 },  // ten rows gained, through the text
+                           { 0.525f, false, 100 * 1 }, // one row more
+                           { 0.1f, false, 100 * 17 },  // the loop wrapped: the rows lost
+                           { 0.1f, true, 100 * 41 } }; // the shade: all of it
+    for (const auto& step : steps)
+    {
+        const auto before = vesk::test::paintToImage(button);
+        counter.reset();
+        position = step.position;
+        frozen = step.frozen;
+        button.repaintPlayFillIfChanged();
+        ASSERT_GT(counter.requestsOf(button), 0) << step.position;
+        EXPECT_LE(counter.entryOf(button)->requestedPixels, step.maxPixels) << step.position;
+        EXPECT_EQ(counter.partialRepaintMismatch(button, before), juce::String()) << step.position << " " << step.frozen;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FreezeButton, FreezeFill,
                          ::testing::Values(FreezeCase { false, 0.5f, 41, 0 }, FreezeCase { true, -0.5f, 41, 0 },
                                            FreezeCase { true, 0.5f, 41, 20 }, FreezeCase { true, 1.5f, 41, 40 },
