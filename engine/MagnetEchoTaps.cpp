@@ -282,6 +282,19 @@ __attribute__((always_inline)) inline bool allSmall4(__m128 q) noexcept
     return _mm_movemask_ps(_mm_cmpge_ps(_mm_and_ps(q, absMask), _mm_set1_ps(8388608.0f))) == 0;
 }
 
+// table[index[i]] into lane i of first and table[index[i] + 1] into lane i
+// of second, two 64-bit loads a pair of lanes.
+__attribute__((always_inline)) inline void loadPairs4(const float* table, const int32_t* index, __m128& first,
+                                                      __m128& second) noexcept
+{
+    const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + index[0])),
+                                    reinterpret_cast<const __m64*>(table + index[1]));
+    const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + index[2])),
+                                     reinterpret_cast<const __m64*>(table + index[3]));
+    first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 // What the fresh echo needs of one magnet when its force law is the plain
 // one for the whole block: a tabulated profile (or its ring), no phase
 // blend, steps, gate, unfold or bend, and no absolute mix.
@@ -352,12 +365,19 @@ __attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m
     _mm_store_si128(reinterpret_cast<__m128i*>(ka), kc);
     const float* tb = pf.table;
     const float* cv = pf.curve;
-    constexpr int wrap = tableSize - 1;
-    const __m128 t0 = _mm_set_ps(tb[ja[3]], tb[ja[2]], tb[ja[1]], tb[ja[0]]);
-    const __m128 t1 = _mm_set_ps(tb[(ja[3] + 1) & wrap], tb[(ja[2] + 1) & wrap], tb[(ja[1] + 1) & wrap],
-                                 tb[(ja[0] + 1) & wrap]);
-    const __m128 a = _mm_set_ps(cv[ka[3]], cv[ka[2]], cv[ka[1]], cv[ka[0]]);
-    const __m128 b = _mm_set_ps(cv[ka[3] + 1], cv[ka[2] + 1], cv[ka[1] + 1], cv[ka[0] + 1]);
+    // Each lane reads two neighbours of each table: one 64-bit load a pair,
+    // unless a lane's second neighbour wraps to the table's start.
+    __m128 t0, t1;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(j, top)) == 0)
+        loadPairs4(tb, ja, t0, t1);
+    else
+    {
+        constexpr int wrap = tableSize - 1;
+        t0 = _mm_set_ps(tb[ja[3]], tb[ja[2]], tb[ja[1]], tb[ja[0]]);
+        t1 = _mm_set_ps(tb[(ja[3] + 1) & wrap], tb[(ja[2] + 1) & wrap], tb[(ja[1] + 1) & wrap], tb[(ja[0] + 1) & wrap]);
+    }
+    __m128 a, b;
+    loadPairs4(cv, ka, a, b);
     const __m128 raw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, w), t0), _mm_mul_ps(w, t1));
     const __m128 lerp = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(t, _mm_cvtepi32_ps(k))));
     const __m128 P = _mm_and_ps(select4(atLast, _mm_set1_ps(pf.curve[last]), lerp), inside);
@@ -495,8 +515,212 @@ __attribute__((always_inline)) inline bool readPlainFreshTaps4(const Plan& plan,
     _mm_storeu_ps(echo + 4, result[1]);
     return true;
 }
+
+// What one tap of a fresh echo adds to four samples: readPlainFreshTapsByReach
+// for a single tap, with the samples in the lanes instead of the taps, then
+// the headroom fill of that tap; each lane the same operations as the scalar
+// path, so the same result. q0 holds the samples' start positions, xT and
+// level the magnet's place and height at each of them. False (s left alone)
+// when a lane is too far out for the four-wide frac; `Bounded` when the
+// caller knows no lane can be.
+template <bool Bounded>
+__attribute__((always_inline)) inline bool freshTap4(const PlainFresh& pf, float offset, float gain, __m128 q0,
+                                                     __m128 xT, __m128 level, __m128& s) noexcept
+{
+    constexpr int tableSize = TableOscillator::tableSize;
+    constexpr int last = magnetProfileTableSize - 1;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+
+    __m128 q = _mm_sub_ps(q0, _mm_set1_ps(offset));
+    __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    if (pf.hardWall)
+    {
+        keep = _mm_and_ps(_mm_cmpge_ps(q, zero), _mm_cmple_ps(q, one));
+        q = _mm_and_ps(keep, q);
+    }
+    else
+    {
+        if (!Bounded && !allSmall4(q))
+            return false;
+        q = frac4(q);
+    }
+    if (!Bounded && !allSmall4(q))
+        return false;
+    const __m128 at = frac4(q);
+    __m128 d = _mm_and_ps(_mm_sub_ps(at, xT), absMask);
+    if (!pf.hardWall)
+        d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
+    // d >= size gives d / size >= 1: only a lane with d < size can reach.
+    const __m128 size = _mm_set1_ps(pf.size);
+    if (_mm_movemask_ps(_mm_and_ps(keep, _mm_cmplt_ps(d, size))) == 0)
+        return true; // every lane echoes 0, which the fill passes over
+    const __m128 u = _mm_div_ps(d, size);
+    const __m128 reached = _mm_and_ps(keep, _mm_cmplt_ps(u, one));
+    if (_mm_movemask_ps(reached) == 0)
+        return true;
+
+    // plainFresh1 in each lane.
+    const __m128 shifted = _mm_add_ps(at, _mm_set1_ps(pf.phaseOffset));
+    if (!Bounded && !allSmall4(_mm_and_ps(reached, shifted)))
+        return false;
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(shifted));
+    const __m128 x = _mm_mul_ps(_mm_sub_ps(shifted, _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, shifted), one))),
+                                _mm_set1_ps(static_cast<float>(tableSize)));
+    __m128i j = _mm_cvttps_epi32(x);
+    const __m128i top = _mm_set1_epi32(tableSize - 1);
+    const __m128i over = _mm_cmpgt_epi32(j, top);
+    j = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, j));
+    j = _mm_andnot_si128(_mm_cmplt_epi32(j, _mm_setzero_si128()), j);
+    const __m128 w = _mm_sub_ps(x, _mm_cvtepi32_ps(j));
+
+    const __m128 v = pf.ring ? _mm_mul_ps(_mm_and_ps(_mm_sub_ps(u, _mm_set1_ps(pf.h)), absMask),
+                                          _mm_set1_ps(pf.invRingSpan))
+                             : u;
+    const __m128 inside = _mm_cmplt_ps(v, one);
+    const __m128 t = _mm_mul_ps(_mm_and_ps(inside, _mm_max_ps(v, zero)), _mm_set1_ps(static_cast<float>(last)));
+    const __m128i k = _mm_cvttps_epi32(t);
+    const __m128 atLast = _mm_castsi128_ps(_mm_cmpgt_epi32(k, _mm_set1_epi32(last - 1)));
+    const __m128i lastBelow = _mm_set1_epi32(last - 1);
+    const __m128i kc = _mm_or_si128(_mm_and_si128(_mm_castps_si128(atLast), lastBelow),
+                                    _mm_andnot_si128(_mm_castps_si128(atLast), k));
+    alignas(16) int32_t ja[4], ka[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ja), j);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ka), kc);
+    const float* tb = pf.table;
+    const float* cv = pf.curve;
+    // Each lane reads two neighbours of each table: one 64-bit load a pair,
+    // unless a lane's second neighbour wraps to the table's start.
+    __m128 t0, t1;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(j, top)) == 0)
+        loadPairs4(tb, ja, t0, t1);
+    else
+    {
+        constexpr int wrap = tableSize - 1;
+        t0 = _mm_set_ps(tb[ja[3]], tb[ja[2]], tb[ja[1]], tb[ja[0]]);
+        t1 = _mm_set_ps(tb[(ja[3] + 1) & wrap], tb[(ja[2] + 1) & wrap], tb[(ja[1] + 1) & wrap], tb[(ja[0] + 1) & wrap]);
+    }
+    __m128 a, b;
+    loadPairs4(cv, ka, a, b);
+    const __m128 raw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, w), t0), _mm_mul_ps(w, t1));
+    const __m128 lerp = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(t, _mm_cvtepi32_ps(k))));
+    const __m128 P = _mm_and_ps(inside, select4(atLast, _mm_set1_ps(cv[last]), lerp));
+    const __m128 f = _mm_mul_ps(P, _mm_set1_ps(pf.force));
+    const __m128 pulled = _mm_add_ps(raw, _mm_mul_ps(_mm_sub_ps(level, raw), f));
+    const __m128 echo = _mm_and_ps(reached, _mm_mul_ps(_mm_sub_ps(pulled, raw), _mm_set1_ps(gain)));
+
+    // s += e * std::max(1 - |s|, 0) where |e| > 0.00001; std::max(a, b) is
+    // _mm_max_ps(b, a), which keeps a NaN in a as std::max does.
+    const __m128 fills = _mm_cmpgt_ps(_mm_and_ps(echo, absMask), _mm_set1_ps(0.00001f));
+    const __m128 room = _mm_max_ps(zero, _mm_sub_ps(one, _mm_and_ps(s, absMask)));
+    s = select4(fills, _mm_add_ps(s, _mm_mul_ps(echo, room)), s);
+    return true;
+}
 #endif
 } // namespace
+
+bool MagnetEngine::echoTapsStretchable(const LiveMagnet& lm, const PassContext& ctx, float sizeT) const noexcept
+{
+#ifdef VESK_ECHO_TAPS_SSE2
+    const bool fresh = phaseDelayFull != nullptr && *phaseDelayFull;
+    if (!fresh || std::fabs(lm.phase) > 0.001f || lm.phasePerSample || lm.delayPerSample)
+        return false;
+    const MagnetState& rec = magnets[lm.m];
+    const bool plainView = !(std::fabs(ctx.warp - 1.0f) > 0.0001f) && !(std::fabs(ctx.centre) > 0.001f)
+                           && !(std::fabs(ctx.zoom - 1.0f) > 0.0001f);
+    return plainView && lm.fixedShape && !lm.shapePerSample && oscillator != nullptr && rec.exists && sizeT > 0.0001f
+           && ctx.absoluteMix == 0.0f && !(lm.pull.blend > 0.001f) && !lm.pull.steps && !lm.pull.gate
+           && !(std::fabs(rec.unfold) > 0.001f) && !(std::fabs(rec.bend) > 0.001f);
+#else
+    (void) lm, (void) ctx, (void) sizeT;
+    return false;
+#endif
+}
+
+void MagnetEngine::applyEchoTapsStretch(const LiveMagnet& lm, const PassContext& ctx, float sizeT, const float* pfs,
+                                        const float* xTs, const float* levels, float* s, int count) noexcept
+{
+#ifdef VESK_ECHO_TAPS_SSE2
+    const MagnetState& rec = magnets[lm.m];
+    const float dl = rec.delay.get();
+    const float fb = rec.feedback.get();
+    if (!(std::fabs(dl) > 0.001f && std::fabs(fb) >= 0.001f))
+        return; // neither the mirror nor the taps: nothing to add
+
+    const bool timing = profilerEnabled != nullptr && *profilerEnabled;
+    const Clock::time_point started = timing ? Clock::now() : Clock::time_point {};
+
+    const bool loop = delayFeedbackLoop != nullptr && *delayFeedbackLoop;
+    EchoPlan& plan = echoPlans[lm.m];
+    if (dl != plan.delay || fb != plan.feedback || lm.phase != plan.phase || lm.size != plan.size
+        || sizeT != plan.sizeT || loop != plan.loop)
+        planDelayTaps(plan, dl, fb, lm.phase, lm.size, sizeT, loop);
+    // Without the mirror's phase there is no companion read.
+    if (plan.taps > 0)
+    {
+        PlainFresh pf;
+        pf.table = oscillator->table;
+        pf.phaseOffset = oscillator->phaseOffset;
+        pf.curve = profileCurves[lm.m];
+        pf.ring = lm.pull.ring;
+        pf.h = lm.pull.h;
+        pf.invRingSpan = lm.pull.invRingSpan;
+        pf.size = sizeT;
+        pf.force = lm.force;
+        pf.hardWall = ctx.hardWall;
+
+        // Phases within the cycle and taps and a phase offset of moderate
+        // size keep every lane within the four-wide frac's range.
+        bool bounded = std::fabs(pf.phaseOffset) < 1048576.0f;
+        for (int t = 0; t < plan.taps; ++t)
+            bounded = bounded && std::fabs(plan.offsets[t]) < 1048576.0f;
+        for (int j = 0; j < count; ++j)
+            bounded = bounded && pfs[j] >= 0.0f && pfs[j] <= 1.0f;
+
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 q0 = _mm_loadu_ps(pfs + j), xT = _mm_loadu_ps(xTs + j), level = _mm_loadu_ps(levels + j);
+            __m128 v = _mm_loadu_ps(s + j);
+            bool done = true;
+            if (bounded)
+                for (int t = 0; t < plan.taps; ++t)
+                    freshTap4<true>(pf, plan.offsets[t], plan.gains[t], q0, xT, level, v);
+            else
+                for (int t = 0; t < plan.taps && done; ++t)
+                    done = freshTap4<false>(pf, plan.offsets[t], plan.gains[t], q0, xT, level, v);
+            if (done)
+            {
+                _mm_storeu_ps(s + j, v);
+                continue;
+            }
+            // A lane beyond the four-wide frac: these four go the scalar way.
+            for (int k = j; k < j + 4; ++k)
+                echoTapsOfSample(lm, ctx, sizeT, pfs[k], xTs[k], levels[k], s[k]);
+        }
+        for (; j < count; ++j)
+            echoTapsOfSample(lm, ctx, sizeT, pfs[j], xTs[j], levels[j], s[j]);
+    }
+
+    if (timing)
+        tapTime += Clock::now() - started;
+#else
+    for (int j = 0; j < count; ++j)
+        echoTapsOfSample(lm, ctx, sizeT, pfs[j], xTs[j], levels[j], s[j]);
+#endif
+}
+
+void MagnetEngine::echoTapsOfSample(const LiveMagnet& lm, const PassContext& ctx, float sizeT, float pf, float xT,
+                                    float level, float& sample) noexcept
+{
+    PassContext c = ctx;
+    c.pf = pf;
+    PassResult r;
+    r.xT = xT;
+    r.sizeT = sizeT;
+    r.level = level;
+    applyEchoTaps(lm, c, r, sample);
+}
 
 void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r,
                                  float& sample) noexcept

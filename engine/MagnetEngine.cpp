@@ -1057,7 +1057,7 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
 {
     constexpr int stretch = 512;
     float input[stretch], acc[stretch], pfs[stretch], rps[stretch];
-    float xs[stretch], xTs[stretch], levels[stretch], dns[stretch], change[stretch];
+    float xs[stretch], xTs[stretch], levels[stretch], dns[stretch], change[stretch], pulled[stretch];
     int32_t reached[stretch];
     double phases[stretch];
     int32_t historyIndex[stretch], runStart[stretch], runLength[stretch];
@@ -1154,7 +1154,10 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
             reachStretch(lm, rps, xTs, sizeT, ctx.hardWall, count, dns);
 
             PassContext c = ctx;
-            if (window || lm.hasTaps || hasClusters)
+            // Fresh echoes read neither the history nor another sample: a
+            // magnet's taps can then run over the stretch after its pull.
+            const bool tapStretch = lm.hasTaps && !window && !hasClusters && echoTapsStretchable(lm, c, sizeT);
+            if (window || hasClusters || (lm.hasTaps && !tapStretch))
             {
                 for (int j = 0; j < count; ++j)
                 {
@@ -1177,7 +1180,23 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                 const bool plain = lm.fixedShape && !lm.shapePerSample && !ps.steps && !ps.gate
                                    && !(ps.blend > 0.001f) && !(std::fabs(lm.unfold) > 0.001f)
                                    && !(std::fabs(lm.bend) > 0.001f) && !lm.hasFx && ctx.absoluteMix == 0.0f;
-                if (plain)
+                if (tapStretch)
+                {
+                    // The pulled samples themselves, which the taps go on from.
+                    std::copy(input, input + count, pulled);
+                    for (int j = 0; j < count; ++j)
+                    {
+                        if (!(dns[j] < 1.0f))
+                            continue;
+                        c.pf = pfs[j];
+                        c.rp = rps[j];
+                        const PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
+                        pulled[j] = pullSample(lm, input[j], c, r);
+                    }
+                    for (int j = 0; j < count; ++j)
+                        change[j] = pulled[j] - input[j];
+                }
+                else if (plain)
                     plainPullStretch(profileCurves[lm.m], ps, lm.force, input, levels, dns, change, count);
                 else
                 {
@@ -1211,6 +1230,12 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                     else // short runs of high notes: a call would cost more than the copy
                         for (int k = 0; k < length; ++k)
                             to[k] = from[k];
+                }
+                if (tapStretch)
+                {
+                    applyEchoTapsStretch(lm, ctx, sizeT, pfs, xTs, levels, pulled, count);
+                    for (int j = 0; j < count; ++j)
+                        change[j] = pulled[j] - input[j];
                 }
                 for (int j = 0; j < count; ++j)
                     acc[j] += change[j];

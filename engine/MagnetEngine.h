@@ -270,6 +270,20 @@ private:
 
     // Stages that later features fill in; each does the least it may.
     void applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r, float& sample) noexcept;
+    // applyEchoTaps over `count` samples of the block path, four samples at a
+    // time, where echoTapsStretchable: s[j] is sample j after the magnet's
+    // pull, pfs, xTs and levels its phase and the magnet's transformed place
+    // and height there, sizeT the magnet's transformed size for the stretch.
+    // Fresh echoes neither read nor write the history, so each sample's
+    // taps depend on that sample alone.
+    void applyEchoTapsStretch(const LiveMagnet& lm, const PassContext& ctx, float sizeT, const float* pfs,
+                              const float* xTs, const float* levels, float* s, int count) noexcept;
+    // True for fresh echoes in an unmoved view without the mirror, of a
+    // magnet whose force law is the plain one and whose echo settings hold
+    // for the block.
+    bool echoTapsStretchable(const LiveMagnet& lm, const PassContext& ctx, float sizeT) const noexcept;
+    void echoTapsOfSample(const LiveMagnet& lm, const PassContext& ctx, float sizeT, float pf, float xT, float level,
+                          float& sample) noexcept;
     void matchClusterLevels(int i) noexcept;
     void applyStraighten(float& sample, float pf, float amount) noexcept;
     void applyAnchors(float& sample, float rp, int i) noexcept;
