@@ -11,6 +11,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float active = 0.001f;
@@ -133,6 +137,164 @@ void FilterNode::processStereo(float* left, float* right, int numSamples)
 }
 
 template <bool stereo>
+void FilterNode::runSteady(float* left, float* right, int n, int start, float depth2, float knob, float gainDb,
+                           float morph, float wet) noexcept
+{
+    using namespace morphfilter;
+    if (n <= 0)
+        return;
+    if (router != nullptr)
+        router->sampleIndex = start + n - 1;
+
+    MorphFilterStage& l = mainLeft;
+    MorphFilterStage& r = mainRight;
+    l.setGain(gainDb);
+    if constexpr (stereo)
+    {
+        r.setGain(gainDb);
+        // The lanes share one set of coefficients: the right stage takes the
+        // left one's whenever its cutoff moves, as run() does. Stages set up
+        // apart from each other go sample by sample instead.
+        if (!(l.q == r.q && l.slopeDb == r.slopeDb && l.sampleRate == r.sampleRate && l.k1 == r.k1
+              && l.k2 == r.k2 && l.amount2 == r.amount2 && l.linearGain == r.linearGain))
+        {
+            MorphSettings settings;
+            settings.gain = gainDb;
+            settings.morph = morph;
+            float lastExponent = std::numeric_limits<float>::quiet_NaN(), cutoff = 1000.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                const int p = std::min(start + i, bufferSize - 1);
+                const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
+                const float exponent = (depth2 >= 0.0f ? level : 1.0f - level) * std::abs(depth2) * knob;
+                if (!(exponent == lastExponent))
+                {
+                    lastExponent = exponent;
+                    cutoff = sweptCutoff(exponent);
+                }
+                settings.cutoff = cutoff;
+                const float xl = left[i], xr = right[i];
+                const float yl = l.processSample(xl, settings);
+                if (r.cachedCutoff != l.cachedCutoff)
+                    r.adoptCoefficients(l);
+                const float yr = r.processSample(xr, settings);
+                left[i] = xl + (yl - xl) * wet;
+                right[i] = xr + (yr - xr) * wet;
+            }
+            return;
+        }
+    }
+
+    const double m = static_cast<double>(morph);
+    const bool second = !(l.amount2 <= 0.001f);
+    const double w2 = static_cast<double>(l.amount2);
+    const double rate = l.sampleRate;
+    const float absDepth = std::abs(depth2);
+    float lastExponent = std::numeric_limits<float>::quiet_NaN();
+    double fc = -1.0;
+
+#if defined(__SSE2__)
+    if constexpr (stereo)
+    {
+        // Both channels' integrators, left in the low lane.
+        __m128d s1a = _mm_set_pd(r.s1a, l.s1a), s1b = _mm_set_pd(r.s1b, l.s1b);
+        __m128d s2a = _mm_set_pd(r.s2a, l.s2a), s2b = _mm_set_pd(r.s2b, l.s2b);
+        const __m128d gain = _mm_set1_pd(l.linearGain), k1 = _mm_set1_pd(l.k1), k2 = _mm_set1_pd(l.k2);
+        __m128d a1 {}, a2 {}, a3 {}, b1 {}, b2 {}, b3 {};
+        const auto takeCoefficients = [&] {
+            a1 = _mm_set1_pd(l.a1);
+            a2 = _mm_set1_pd(l.a2);
+            a3 = _mm_set1_pd(l.a3);
+            b1 = _mm_set1_pd(l.b1);
+            b2 = _mm_set1_pd(l.b2);
+            b3 = _mm_set1_pd(l.b3);
+        };
+        takeCoefficients();
+        const auto section = [&](__m128d u, __m128d& sa, __m128d& sb, __m128d c1, __m128d c2, __m128d c3,
+                                 __m128d k) { return runSectionPair(u, sa, sb, c1, c2, c3, k, m); };
+        const __m128d vw2 = _mm_set1_pd(w2), rest = _mm_set1_pd(1.0 - w2);
+        const __m128 vwet = _mm_set1_ps(wet);
+        for (int i = 0; i < n; ++i)
+        {
+            const int p = std::min(start + i, bufferSize - 1);
+            const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
+            const float exponent = (depth2 >= 0.0f ? level : 1.0f - level) * absDepth * knob;
+            if (!(exponent == lastExponent))
+            {
+                lastExponent = exponent;
+                fc = limitCutoff(static_cast<double>(sweptCutoff(exponent)), rate);
+                if (fc != l.cachedCutoff || r.cachedCutoff != l.cachedCutoff)
+                {
+                    l.setLimitedCutoff(fc);
+                    if (r.cachedCutoff != l.cachedCutoff)
+                        r.adoptCoefficients(l);
+                    takeCoefficients();
+                }
+            }
+            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+            const __m128d u = _mm_mul_pd(_mm_cvtps_pd(x), gain);
+            const __m128d y1 = section(u, s1a, s1b, a1, a2, a3, k1);
+            __m128 y;
+            if (second)
+            {
+                const __m128d y2 = section(y1, s2a, s2b, b1, b2, b3, k2);
+                y = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(rest, y1), _mm_mul_pd(vw2, y2)));
+            }
+            else
+                y = _mm_cvtpd_ps(y1);
+            const __m128 out = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(y, x), vwet));
+            _mm_store_ss(left + i, out);
+            _mm_store_ss(right + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        l.s1a = _mm_cvtsd_f64(s1a);
+        r.s1a = _mm_cvtsd_f64(_mm_unpackhi_pd(s1a, s1a));
+        l.s1b = _mm_cvtsd_f64(s1b);
+        r.s1b = _mm_cvtsd_f64(_mm_unpackhi_pd(s1b, s1b));
+        l.s2a = _mm_cvtsd_f64(s2a);
+        r.s2a = _mm_cvtsd_f64(_mm_unpackhi_pd(s2a, s2a));
+        l.s2b = _mm_cvtsd_f64(s2b);
+        r.s2b = _mm_cvtsd_f64(_mm_unpackhi_pd(s2b, s2b));
+        return;
+    }
+#endif
+
+    // One channel (or both without SSE2, left then right with shared coefficients).
+    for (int i = 0; i < n; ++i)
+    {
+        const int p = std::min(start + i, bufferSize - 1);
+        const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
+        const float exponent = (depth2 >= 0.0f ? level : 1.0f - level) * absDepth * knob;
+        if (!(exponent == lastExponent))
+        {
+            lastExponent = exponent;
+            fc = limitCutoff(static_cast<double>(sweptCutoff(exponent)), rate);
+            l.setLimitedCutoff(fc);
+            if constexpr (stereo)
+                if (r.cachedCutoff != l.cachedCutoff)
+                    r.adoptCoefficients(l);
+        }
+        const int channels = stereo ? 2 : 1;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            MorphFilterStage& st = ch == 0 ? l : r;
+            float* buffer = ch == 0 ? left : right;
+            const float x = buffer[i];
+            const double u = static_cast<double>(x) * st.linearGain;
+            const double y1 = morphWithShortcuts(runSection(u, st.s1a, st.s1b, st.a1, st.a2, st.a3, st.k1), m);
+            float y;
+            if (second)
+            {
+                const double y2 = morphWithShortcuts(runSection(y1, st.s2a, st.s2b, st.b1, st.b2, st.b3, st.k2), m);
+                y = static_cast<float>((1.0 - w2) * y1 + w2 * y2);
+            }
+            else
+                y = static_cast<float>(y1);
+            buffer[i] = x + (y - x) * wet;
+        }
+    }
+}
+
+template <bool stereo>
 void FilterNode::run(float* left, float* right, int numSamples, bool timed) noexcept
 {
     using Clock = std::chrono::steady_clock;
@@ -213,6 +375,19 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
 
     const auto loopStart = timed ? Clock::now() : Clock::time_point {};
     mainLeft.updateCount = 0;
+
+    if (!mainPerSample && !vowelMode)
+    {
+        runSteady<stereo>(left, right, n, start, depth2, knob.value, drive.value, morph.value, wet.value);
+        if (timed)
+        {
+            const auto end = Clock::now();
+            smooth(setupMicros, microsSince(setupStart, loopStart));
+            smooth(loopMicros, microsSince(loopStart, end));
+            coefficientUpdates.store(mainLeft.updateCount, std::memory_order_relaxed);
+        }
+        return;
+    }
 
     float lastExponent = std::numeric_limits<float>::quiet_NaN();
     float cutoff = 1000.0f;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The instrument's state-variable filter building block (trapezoidal,
 // topology-preserving form, evaluated in double precision). Its output fades
 // from low-pass (morph 0) through band-pass (0.5) to high-pass (1). A second
@@ -70,6 +74,30 @@ inline double morphWithShortcuts(const SectionOut& s, double m) noexcept
     return morphPlain(s, m);
 }
 
+#if defined(__SSE2__)
+// runSection, then morphWithShortcuts, of two channels at once, one in each
+// lane: the same arithmetic lane by lane, so the same results.
+inline __m128d runSectionPair(__m128d u, __m128d& sa, __m128d& sb, __m128d c1, __m128d c2, __m128d c3,
+                              __m128d damping, double m) noexcept
+{
+    const __m128d two = _mm_set1_pd(2.0), tiny = _mm_set1_pd(1e-18);
+    const __m128d d = _mm_sub_pd(u, sb);
+    const __m128d band = _mm_add_pd(_mm_mul_pd(c1, sa), _mm_mul_pd(c2, d));
+    const __m128d low = _mm_add_pd(_mm_add_pd(sb, _mm_mul_pd(c2, sa)), _mm_mul_pd(c3, d));
+    sa = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(two, band), sa), tiny);
+    sb = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(two, low), sb), tiny);
+    if (m <= 0.001)
+        return low;
+    const __m128d high = _mm_sub_pd(_mm_sub_pd(u, _mm_mul_pd(damping, band)), low);
+    if (m >= 0.999)
+        return high;
+    if (m <= 0.5)
+        return _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - 2.0 * m), low), _mm_mul_pd(_mm_set1_pd(2.0 * m), band));
+    const double t = 2.0 * (m - 0.5);
+    return _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1.0 - t), band), _mm_mul_pd(_mm_set1_pd(t), high));
+}
+#endif
+
 // 20 Hz .. maxFilterCutoff(rate); NaN gives 20 Hz.
 inline double limitCutoff(double hz, double sampleRate) noexcept
 {
@@ -106,11 +134,8 @@ public:
 
     float processSample(float x, const MorphSettings& settings) noexcept
     {
-        const double fc = morphfilter::limitCutoff(static_cast<double>(settings.cutoff), sampleRate);
-        if (fc != cachedCutoff)
-            updateCoefficients(fc);
-        if (settings.gain != cachedGainDb)
-            updateGain(settings.gain);
+        setLimitedCutoff(morphfilter::limitCutoff(static_cast<double>(settings.cutoff), sampleRate));
+        setGain(settings.gain);
 
         const double m = static_cast<double>(settings.morph);
         const double u = static_cast<double>(x) * linearGain;
@@ -121,6 +146,29 @@ public:
         const double y2 = morphfilter::morphWithShortcuts(morphfilter::runSection(y1, s2a, s2b, b1, b2, b3, k2), m);
         const double w2 = static_cast<double>(amount2);
         return static_cast<float>((1.0 - w2) * y1 + w2 * y2);
+    }
+
+    // What processSample does before its arithmetic: the coefficients of a
+    // cutoff limitCutoff has limited, and the input gain, each worked out
+    // again only when it moved. For owners that run the arithmetic
+    // themselves, several stages side by side.
+    void setLimitedCutoff(double fc) noexcept
+    {
+        if (fc != cachedCutoff)
+            updateCoefficients(fc);
+    }
+    void setGain(float gainDb) noexcept
+    {
+        if (gainDb != cachedGainDb)
+            updateGain(gainDb);
+    }
+
+    // True when a stage computes exactly what this one does from the same
+    // input: the same coefficients, gain, damping and second-section weight.
+    bool sameArithmetic(const MorphFilterStage& o) const noexcept
+    {
+        return a1 == o.a1 && a2 == o.a2 && a3 == o.a3 && b1 == o.b1 && b2 == o.b2 && b3 == o.b3 && k1 == o.k1
+               && k2 == o.k2 && amount2 == o.amount2 && linearGain == o.linearGain;
     }
 
     // Clears the integrator states; coefficients stay.

@@ -302,3 +302,67 @@ TEST(FilterNode, ModulatedCutoffReadAtBlockPosition)
             EXPECT_LT(peak, 0.01) << c.offset;
     }
 }
+
+// Settings that hold give the same samples whether the node reads them once
+// per block, and runs both channels side by side, or reads them sample by
+// sample while modulation is bound to one of them; envelope 2 moves the
+// cutoff every sample, so the coefficients move under both.
+struct HeldCase
+{
+    float cutoff, resonance, drive, morph, slope, dryWet;
+};
+
+class FilterNodeHeldSettings : public ::testing::TestWithParam<HeldCase>
+{
+};
+
+TEST_P(FilterNodeHeldSettings, ReadPerBlockOrPerSampleGiveTheSameSamples)
+{
+    const HeldCase c = GetParam();
+    std::vector<float> out[2][2];
+    for (int modulated = 0; modulated < 2; ++modulated)
+    {
+        FilterRig rig(48000.0);
+        rig.params.set("filterCutoff", c.cutoff);
+        rig.params.set("filterReso", c.resonance);
+        rig.params.set("filterDrive", c.drive);
+        rig.params.set("filterMorph", c.morph);
+        rig.params.set("filterSlope", c.slope);
+        rig.params.set("filterDryWet", c.dryWet);
+        if (modulated == 1) // a source that stays at 0: the value holds
+            rig.params.modulate(rig.params.registry->filterMorph, ModRouter::lfo1, 0.5f, [](int) { return 0.0f; });
+        for (size_t p = 0; p < 2048; ++p)
+            rig.env2[p] = 0.5f + 0.45f * std::sin(0.003f * static_cast<float>(p));
+
+        std::vector<float>& left = out[modulated][0];
+        std::vector<float>& right = out[modulated][1];
+        for (int i = 0; i < 1600; ++i)
+        {
+            left.push_back(0.6f * std::sin(0.05f * static_cast<float>(i)) + (i % 97 == 0 ? 0.5f : 0.0f));
+            right.push_back(0.4f * std::sin(0.031f * static_cast<float>(i)));
+        }
+        // Sub-blocks of several lengths at their block positions; the last
+        // one mono (both channels alike), which filters one channel only.
+        int start = 0;
+        for (const int n : { 512, 300, 64, 1 })
+        {
+            rig.node.sampleOffset = start;
+            rig.node.processStereo(left.data() + start, right.data() + start, n);
+            start += n;
+        }
+        std::copy(left.begin() + start, left.end(), right.begin() + start);
+        rig.node.sampleOffset = 0;
+        rig.node.processStereo(left.data() + start, right.data() + start, 1600 - start);
+        EXPECT_EQ(rig.params.router->sampleIndex, 1600 - start - 1);
+    }
+    EXPECT_EQ(out[0][0], out[1][0]);
+    EXPECT_EQ(out[0][1], out[1][1]);
+    EXPECT_NE(out[0][1][700], 0.4f * std::sin(0.031f * 700.0f)); // the filter acted
+}
+
+INSTANTIATE_TEST_SUITE_P(FilterNode, FilterNodeHeldSettings,
+                         ::testing::Values(HeldCase { 0.5f, 0.35f, 0.0f, 0.0f, 0.5f, 1.0f },    // low-pass, one section
+                                           HeldCase { 0.8f, 0.9f, 6.0f, 0.3f, 0.5f, 0.7f },    // driven, towards band
+                                           HeldCase { 0.6f, 0.2f, 0.0f, 0.5f, 0.75f, 1.0f },   // band, second section
+                                           HeldCase { 0.7f, 0.5f, 3.0f, 0.8f, 1.0f, 0.4f },    // towards high, 24 dB
+                                           HeldCase { 1.0f, 0.0f, 0.0f, 1.0f, 0.2f, 1.0f }));  // high-pass, gentle
