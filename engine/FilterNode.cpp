@@ -258,7 +258,48 @@ void FilterNode::runSteady(float* left, float* right, int n, int start, float de
     }
 #endif
 
-    // One channel (or both without SSE2, left then right with shared coefficients).
+    if constexpr (!stereo)
+    {
+        // One channel, its state and coefficients held in locals.
+        double s1a = l.s1a, s1b = l.s1b, s2a = l.s2a, s2b = l.s2b;
+        double a1 = l.a1, a2 = l.a2, a3 = l.a3, b1 = l.b1, b2 = l.b2, b3 = l.b3;
+        const double k1 = l.k1, k2 = l.k2, gain = l.linearGain;
+        for (int i = 0; i < n; ++i)
+        {
+            const int p = std::min(start + i, bufferSize - 1);
+            const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
+            const float exponent = (depth2 >= 0.0f ? level : 1.0f - level) * absDepth * knob;
+            if (!(exponent == lastExponent))
+            {
+                lastExponent = exponent;
+                fc = limitCutoff(static_cast<double>(sweptCutoff(exponent)), rate);
+                if (fc != l.cachedCutoff)
+                {
+                    l.setLimitedCutoff(fc);
+                    a1 = l.a1, a2 = l.a2, a3 = l.a3, b1 = l.b1, b2 = l.b2, b3 = l.b3;
+                }
+            }
+            const float x = left[i];
+            const double u = static_cast<double>(x) * gain;
+            const double y1 = morphWithShortcuts(runSection(u, s1a, s1b, a1, a2, a3, k1), m);
+            float y;
+            if (second)
+            {
+                const double y2 = morphWithShortcuts(runSection(y1, s2a, s2b, b1, b2, b3, k2), m);
+                y = static_cast<float>((1.0 - w2) * y1 + w2 * y2);
+            }
+            else
+                y = static_cast<float>(y1);
+            left[i] = x + (y - x) * wet;
+        }
+        l.s1a = s1a;
+        l.s1b = s1b;
+        l.s2a = s2a;
+        l.s2b = s2b;
+        return;
+    }
+
+    // Both channels without SSE2, left then right with shared coefficients.
     for (int i = 0; i < n; ++i)
     {
         const int p = std::min(start + i, bufferSize - 1);

@@ -78,6 +78,7 @@ void MagnetEngine::noteOn(float /*velocity*/)
 {
     std::fill(std::begin(wave), std::end(wave), 0.0f);
     std::memset(history, 0, sizeof(history));
+    std::fill(std::begin(historyClearTo), std::end(historyClearTo), static_cast<int32_t>(maxCycleLength));
 
     if (registry != nullptr)
     {
@@ -100,7 +101,11 @@ void MagnetEngine::noteOn(float /*velocity*/)
 
 void MagnetEngine::clearHistory(int m) noexcept
 {
-    std::fill(history[m], history[m] + std::clamp(cycleLength, 0, static_cast<int32_t>(maxCycleLength)), 0.0f);
+    const int32_t length = std::clamp(cycleLength, 0, static_cast<int32_t>(maxCycleLength));
+    if (historyClearTo[m] >= length)
+        return;
+    std::fill(history[m], history[m] + length, 0.0f);
+    historyClearTo[m] = length;
 }
 
 //==============================================================================
@@ -247,6 +252,7 @@ __attribute__((always_inline)) inline float MagnetEngine::passPlaced(const LiveM
         s = pullSample(lm, s, ctx, r);
 
     history[lm.m][ctx.historyIndex] = s - input;
+    historyClearTo[lm.m] = 0;
     if (lm.hasTaps)
         applyEchoTaps(lm, ctx, r, s);
 
@@ -1220,6 +1226,7 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                     }
                 }
                 float* const h = history[lm.m];
+                historyClearTo[lm.m] = 0;
                 for (int q = 0; q < numRuns; ++q)
                 {
                     float* const to = h + historyIndex[runStart[q]];

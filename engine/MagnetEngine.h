@@ -145,6 +145,10 @@ public:
     int32_t trajectoryLogCounter = 0; // active magnets moved, for the throttled "drag" line
 
     float history[kNumMagnets][maxCycleLength] {};
+    // How many leading entries of each history are known to hold 0 (the
+    // writes of the magnet passes forget it): a silent magnet's history is
+    // not cleared again every block.
+    int32_t historyClearTo[kNumMagnets] {};
 
     // Stereo stage and octave path state.
     double detunePhaseA = -1.0, detunePhaseB = -1.0;
