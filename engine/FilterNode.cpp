@@ -193,146 +193,152 @@ void FilterNode::runSteady(float* left, float* right, int n, int start, float de
     float lastExponent = std::numeric_limits<float>::quiet_NaN();
     double fc = -1.0;
 
+    // Chunks of samples: first the cutoff of every sample, then, where it
+    // moves, the coefficients of every sample in one loop, and last the
+    // stages' recursion with them, as stepping sample by sample would.
+    constexpr int chunk = 128;
+    double fcs[chunk];
+    alignas(16) double rows[6][chunk];
+    double* const rowPointers[6] = { rows[0], rows[1], rows[2], rows[3], rows[4], rows[5] };
+    double s1a = l.s1a, s1b = l.s1b, s2a = l.s2a, s2b = l.s2b;
 #if defined(__SSE2__)
-    if constexpr (stereo)
-    {
-        // Both channels' integrators, left in the low lane.
-        __m128d s1a = _mm_set_pd(r.s1a, l.s1a), s1b = _mm_set_pd(r.s1b, l.s1b);
-        __m128d s2a = _mm_set_pd(r.s2a, l.s2a), s2b = _mm_set_pd(r.s2b, l.s2b);
-        const __m128d gain = _mm_set1_pd(l.linearGain), k1 = _mm_set1_pd(l.k1), k2 = _mm_set1_pd(l.k2);
-        __m128d a1 {}, a2 {}, a3 {}, b1 {}, b2 {}, b3 {};
-        const auto takeCoefficients = [&] {
-            a1 = _mm_set1_pd(l.a1);
-            a2 = _mm_set1_pd(l.a2);
-            a3 = _mm_set1_pd(l.a3);
-            b1 = _mm_set1_pd(l.b1);
-            b2 = _mm_set1_pd(l.b2);
-            b3 = _mm_set1_pd(l.b3);
-        };
-        takeCoefficients();
-        const auto section = [&](__m128d u, __m128d& sa, __m128d& sb, __m128d c1, __m128d c2, __m128d c3,
-                                 __m128d k) { return runSectionPair(u, sa, sb, c1, c2, c3, k, m); };
-        const __m128d vw2 = _mm_set1_pd(w2), rest = _mm_set1_pd(1.0 - w2);
-        const __m128 vwet = _mm_set1_ps(wet);
-        for (int i = 0; i < n; ++i)
-        {
-            const int p = std::min(start + i, bufferSize - 1);
-            const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
-            const float exponent = (depth2 >= 0.0f ? level : 1.0f - level) * absDepth * knob;
-            if (!(exponent == lastExponent))
-            {
-                lastExponent = exponent;
-                fc = limitCutoff(static_cast<double>(sweptCutoff(exponent)), rate);
-                if (fc != l.cachedCutoff || r.cachedCutoff != l.cachedCutoff)
-                {
-                    l.setLimitedCutoff(fc);
-                    if (r.cachedCutoff != l.cachedCutoff)
-                        r.adoptCoefficients(l);
-                    takeCoefficients();
-                }
-            }
-            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
-            const __m128d u = _mm_mul_pd(_mm_cvtps_pd(x), gain);
-            const __m128d y1 = section(u, s1a, s1b, a1, a2, a3, k1);
-            __m128 y;
-            if (second)
-            {
-                const __m128d y2 = section(y1, s2a, s2b, b1, b2, b3, k2);
-                y = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(rest, y1), _mm_mul_pd(vw2, y2)));
-            }
-            else
-                y = _mm_cvtpd_ps(y1);
-            const __m128 out = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(y, x), vwet));
-            _mm_store_ss(left + i, out);
-            _mm_store_ss(right + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
-        }
-        l.s1a = _mm_cvtsd_f64(s1a);
-        r.s1a = _mm_cvtsd_f64(_mm_unpackhi_pd(s1a, s1a));
-        l.s1b = _mm_cvtsd_f64(s1b);
-        r.s1b = _mm_cvtsd_f64(_mm_unpackhi_pd(s1b, s1b));
-        l.s2a = _mm_cvtsd_f64(s2a);
-        r.s2a = _mm_cvtsd_f64(_mm_unpackhi_pd(s2a, s2a));
-        l.s2b = _mm_cvtsd_f64(s2b);
-        r.s2b = _mm_cvtsd_f64(_mm_unpackhi_pd(s2b, s2b));
-        return;
-    }
+    // Stereo: both channels' integrators, left in the low lane.
+    __m128d v1a = _mm_set_pd(r.s1a, l.s1a), v1b = _mm_set_pd(r.s1b, l.s1b);
+    __m128d v2a = _mm_set_pd(r.s2a, l.s2a), v2b = _mm_set_pd(r.s2b, l.s2b);
 #endif
-
-    if constexpr (!stereo)
+    for (int from = 0; from < n; from += chunk)
     {
-        // One channel, its state and coefficients held in locals.
-        double s1a = l.s1a, s1b = l.s1b, s2a = l.s2a, s2b = l.s2b;
-        double a1 = l.a1, a2 = l.a2, a3 = l.a3, b1 = l.b1, b2 = l.b2, b3 = l.b3;
-        const double k1 = l.k1, k2 = l.k2, gain = l.linearGain;
-        for (int i = 0; i < n; ++i)
+        const int count = std::min(chunk, n - from);
+        int updates = 0;
+        double previous = l.cachedCutoff;
+        for (int j = 0; j < count; ++j)
         {
-            const int p = std::min(start + i, bufferSize - 1);
+            const int p = std::min(start + from + j, bufferSize - 1);
             const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
             const float exponent = (depth2 >= 0.0f ? level : 1.0f - level) * absDepth * knob;
             if (!(exponent == lastExponent))
             {
                 lastExponent = exponent;
                 fc = limitCutoff(static_cast<double>(sweptCutoff(exponent)), rate);
-                if (fc != l.cachedCutoff)
-                {
-                    l.setLimitedCutoff(fc);
-                    a1 = l.a1, a2 = l.a2, a3 = l.a3, b1 = l.b1, b2 = l.b2, b3 = l.b3;
-                }
             }
-            const float x = left[i];
-            const double u = static_cast<double>(x) * gain;
-            const double y1 = morphWithShortcuts(runSection(u, s1a, s1b, a1, a2, a3, k1), m);
-            float y;
-            if (second)
-            {
-                const double y2 = morphWithShortcuts(runSection(y1, s2a, s2b, b1, b2, b3, k2), m);
-                y = static_cast<float>((1.0 - w2) * y1 + w2 * y2);
-            }
-            else
-                y = static_cast<float>(y1);
-            left[i] = x + (y - x) * wet;
+            fcs[j] = fc;
+            updates += fc != previous ? 1 : 0;
+            previous = fc;
         }
-        l.s1a = s1a;
-        l.s1b = s1b;
-        l.s2a = s2a;
-        l.s2b = s2b;
-        return;
-    }
-
-    // Both channels without SSE2, left then right with shared coefficients.
-    for (int i = 0; i < n; ++i)
-    {
-        const int p = std::min(start + i, bufferSize - 1);
-        const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
-        const float exponent = (depth2 >= 0.0f ? level : 1.0f - level) * absDepth * knob;
-        if (!(exponent == lastExponent))
+        // A cutoff that moves once, at the chunk's start, is one update;
+        // one that keeps moving takes the coefficients of every sample.
+        const bool perSample = updates > 1 || (updates == 1 && fcs[count - 1] != fcs[0]);
+        if (perSample)
         {
-            lastExponent = exponent;
-            fc = limitCutoff(static_cast<double>(sweptCutoff(exponent)), rate);
-            l.setLimitedCutoff(fc);
-            if constexpr (stereo)
-                if (r.cachedCutoff != l.cachedCutoff)
-                    r.adoptCoefficients(l);
+            l.coefficientsFor(fcs, count, rowPointers);
+            const double last[6] = { rows[0][count - 1], rows[1][count - 1], rows[2][count - 1],
+                                     rows[3][count - 1], rows[4][count - 1], rows[5][count - 1] };
+            l.endRun(fcs[count - 1], last, updates);
         }
+        else if (updates == 1)
+            l.setLimitedCutoff(fcs[0]);
+        if constexpr (stereo)
+            if (r.cachedCutoff != l.cachedCutoff)
+                r.adoptCoefficients(l);
+
+        float* const x0 = left + from;
+#if defined(__SSE2__)
+        if constexpr (stereo)
+        {
+            float* const x1 = right + from;
+            const __m128d gain = _mm_set1_pd(l.linearGain), k1 = _mm_set1_pd(l.k1), k2 = _mm_set1_pd(l.k2);
+            const __m128d vw2 = _mm_set1_pd(w2), rest = _mm_set1_pd(1.0 - w2);
+            const __m128 vwet = _mm_set1_ps(wet);
+            const auto step = [&](int j, __m128d a1, __m128d a2, __m128d a3, __m128d b1, __m128d b2, __m128d b3) {
+                const __m128 x = _mm_unpacklo_ps(_mm_load_ss(x0 + j), _mm_load_ss(x1 + j));
+                const __m128d u = _mm_mul_pd(_mm_cvtps_pd(x), gain);
+                const __m128d y1 = runSectionPair(u, v1a, v1b, a1, a2, a3, k1, m);
+                __m128 y;
+                if (second)
+                {
+                    const __m128d y2 = runSectionPair(y1, v2a, v2b, b1, b2, b3, k2, m);
+                    y = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(rest, y1), _mm_mul_pd(vw2, y2)));
+                }
+                else
+                    y = _mm_cvtpd_ps(y1);
+                const __m128 out = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(y, x), vwet));
+                _mm_store_ss(x0 + j, out);
+                _mm_store_ss(x1 + j, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+            };
+            if (perSample)
+                for (int j = 0; j < count; ++j)
+                    step(j, _mm_set1_pd(rows[0][j]), _mm_set1_pd(rows[1][j]), _mm_set1_pd(rows[2][j]),
+                         _mm_set1_pd(rows[3][j]), _mm_set1_pd(rows[4][j]), _mm_set1_pd(rows[5][j]));
+            else
+            {
+                const __m128d a1 = _mm_set1_pd(l.a1), a2 = _mm_set1_pd(l.a2), a3 = _mm_set1_pd(l.a3);
+                const __m128d b1 = _mm_set1_pd(l.b1), b2 = _mm_set1_pd(l.b2), b3 = _mm_set1_pd(l.b3);
+                for (int j = 0; j < count; ++j)
+                    step(j, a1, a2, a3, b1, b2, b3);
+            }
+            continue;
+        }
+#endif
         const int channels = stereo ? 2 : 1;
         for (int ch = 0; ch < channels; ++ch)
         {
             MorphFilterStage& st = ch == 0 ? l : r;
-            float* buffer = ch == 0 ? left : right;
-            const float x = buffer[i];
-            const double u = static_cast<double>(x) * st.linearGain;
-            const double y1 = morphWithShortcuts(runSection(u, st.s1a, st.s1b, st.a1, st.a2, st.a3, st.k1), m);
-            float y;
-            if (second)
+            float* const x = ch == 0 ? x0 : right + from;
+            double sa = ch == 0 ? s1a : st.s1a, sb = ch == 0 ? s1b : st.s1b;
+            double ta = ch == 0 ? s2a : st.s2a, tb = ch == 0 ? s2b : st.s2b;
+            const double gain = st.linearGain, k1 = st.k1, k2 = st.k2;
+            const auto step = [&](int j, double a1, double a2, double a3, double b1, double b2, double b3) {
+                const float in = x[j];
+                const double u = static_cast<double>(in) * gain;
+                const double y1 = morphWithShortcuts(runSection(u, sa, sb, a1, a2, a3, k1), m);
+                float y;
+                if (second)
+                {
+                    const double y2 = morphWithShortcuts(runSection(y1, ta, tb, b1, b2, b3, k2), m);
+                    y = static_cast<float>((1.0 - w2) * y1 + w2 * y2);
+                }
+                else
+                    y = static_cast<float>(y1);
+                x[j] = in + (y - in) * wet;
+            };
+            if (perSample)
+                for (int j = 0; j < count; ++j)
+                    step(j, rows[0][j], rows[1][j], rows[2][j], rows[3][j], rows[4][j], rows[5][j]);
+            else
             {
-                const double y2 = morphWithShortcuts(runSection(y1, st.s2a, st.s2b, st.b1, st.b2, st.b3, st.k2), m);
-                y = static_cast<float>((1.0 - w2) * y1 + w2 * y2);
+                const double a1 = st.a1, a2 = st.a2, a3 = st.a3, b1 = st.b1, b2 = st.b2, b3 = st.b3;
+                for (int j = 0; j < count; ++j)
+                    step(j, a1, a2, a3, b1, b2, b3);
+            }
+            if (ch == 0)
+            {
+                s1a = sa, s1b = sb, s2a = ta, s2b = tb;
             }
             else
-                y = static_cast<float>(y1);
-            buffer[i] = x + (y - x) * wet;
+            {
+                st.s1a = sa, st.s1b = sb, st.s2a = ta, st.s2b = tb;
+            }
         }
     }
+
+#if defined(__SSE2__)
+    if constexpr (stereo)
+    {
+        l.s1a = _mm_cvtsd_f64(v1a);
+        r.s1a = _mm_cvtsd_f64(_mm_unpackhi_pd(v1a, v1a));
+        l.s1b = _mm_cvtsd_f64(v1b);
+        r.s1b = _mm_cvtsd_f64(_mm_unpackhi_pd(v1b, v1b));
+        l.s2a = _mm_cvtsd_f64(v2a);
+        r.s2a = _mm_cvtsd_f64(_mm_unpackhi_pd(v2a, v2a));
+        l.s2b = _mm_cvtsd_f64(v2b);
+        r.s2b = _mm_cvtsd_f64(_mm_unpackhi_pd(v2b, v2b));
+        return;
+    }
+#endif
+    l.s1a = s1a;
+    l.s1b = s1b;
+    l.s2a = s2a;
+    l.s2b = s2b;
 }
 
 template <bool stereo>

@@ -98,6 +98,39 @@ inline __m128d runSectionPair(__m128d u, __m128d& sa, __m128d& sb, __m128d c1, _
 }
 #endif
 
+// The sine and cosine series' terms (-1)^k / (2k + 1)! and (-1)^k / (2k)!,
+// to the ninth: within a unit in the last place for |x| <= pi/4.
+constexpr double prewarpSine[] = { 1.0, -1.6666666666666666e-01, 8.3333333333333332e-03, -1.9841269841269841e-04,
+                                   2.7557319223985893e-06, -2.5052108385441720e-08, 1.6059043836821613e-10,
+                                   -7.6471637318198164e-13, 2.8114572543455206e-15 };
+constexpr double prewarpCosine[] = { 1.0, -0.5, 4.1666666666666664e-02, -1.3888888888888889e-03,
+                                     2.4801587301587302e-05, -2.7557319223985888e-07, 2.0876756987868100e-09,
+                                     -1.1470745597729725e-11, 4.7794773323873853e-14 };
+
+// tan x for the bilinear warp of a cutoff, 0 <= x <= 1.5 (pi x cutoff / rate
+// stays below 0.45 pi), within a few units in the last place of the
+// library's tangent at a fraction of its cost: the sine and cosine series of
+// x, or of pi/2 - x above pi/4, divided. Other arguments take std::tan.
+inline double prewarpTan(double x) noexcept
+{
+    if (!(x >= 0.0 && x <= 1.5))
+        return std::tan(x);
+    constexpr double quarterPi = 0.78539816339744831, halfPiHigh = 1.5707963267948966,
+                     halfPiLow = 6.123233995736766e-17;
+    const bool far = x > quarterPi;
+    const double y = far ? (halfPiHigh - x) + halfPiLow : x;
+    const double y2 = y * y;
+    // Horner's scheme on the series' terms.
+    double s = prewarpSine[8], c = prewarpCosine[8];
+    for (int k = 7; k >= 0; --k)
+    {
+        s = s * y2 + prewarpSine[k];
+        c = c * y2 + prewarpCosine[k];
+    }
+    s *= y;
+    return far ? c / s : s / c;
+}
+
 // 20 Hz .. maxFilterCutoff(rate); NaN gives 20 Hz.
 inline double limitCutoff(double hz, double sampleRate) noexcept
 {
@@ -162,6 +195,16 @@ public:
         if (gainDb != cachedGainDb)
             updateGain(gainDb);
     }
+
+    // The coefficients updateCoefficients gives each of `count` limited
+    // cutoffs, into six rows (a1, a2, a3, b1, b2, b3: rows[0][j] is a1 of
+    // cutoff j), two cutoffs at a time: the same arithmetic, so the same
+    // numbers, at the pace of a loop whose steps do not wait for each other.
+    void coefficientsFor(const double* fc, int count, double* const* rows) const noexcept;
+    // Ends a run of cutoffs worked out by coefficientsFor as the stage would
+    // stand after stepping through them: the last cutoff and its
+    // coefficients, and `updates` more updates counted.
+    void endRun(double fc, const double* coefficients, int updates) noexcept;
 
     // True when a stage computes exactly what this one does from the same
     // input: the same coefficients, gain, damping and second-section weight.
