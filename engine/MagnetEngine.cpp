@@ -388,6 +388,7 @@ void MagnetEngine::process(float* buffer, int n)
             std::fill(cb, cb + std::min(n, static_cast<int>(clusterBufferLength)), 0.0f);
 
     BlockSetup setup;
+    setup.live = liveMagnets;
     PassContext& ctx = setup.ctx;
 
     // Cycle geometry. A frequency of 0 (or a broken rate) must not make the
@@ -732,11 +733,9 @@ void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*pe
                 ++lm.numPosMods;
             }
 
-        for (int k = 0; k < kNumMagnetParams; ++k)
-        {
-            lm.perSample[k] = perSampleRecs[m][k];
-            lm.anyPerSample = lm.anyPerSample || lm.perSample[k] != nullptr;
-        }
+        std::copy(perSampleRecs[m], perSampleRecs[m] + kNumMagnetParams, lm.perSample);
+        lm.anyPerSample = std::any_of(lm.perSample, lm.perSample + kNumMagnetParams,
+                                      [](const ModulatedParam* r) { return r != nullptr; });
         lm.shapePerSample = lm.perSample[kShape] != nullptr;
         lm.phasePerSample = lm.perSample[kPhase] != nullptr;
         lm.fxPerSample = lm.perSample[kFx] != nullptr;

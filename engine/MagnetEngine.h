@@ -302,6 +302,9 @@ private:
     static float centreShiftRemoved(float x, float centre) noexcept;
 
     MagnetState localMagnets[kNumMagnets];
+    // The live magnets of the current call (see BlockSetup), kept here so a
+    // call does not construct eight of them on its stack.
+    LiveMagnet liveMagnets[kNumMagnets];
 
     //==========================================================================
     // Effects, echoes and output shaping.

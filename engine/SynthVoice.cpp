@@ -152,7 +152,14 @@ bool SynthVoice::canPlaySound(juce::SynthesiserSound* sound)
 
 PreFilter* SynthVoice::getPreFilter() const noexcept
 {
-    return dynamic_cast<PreFilter*>(chain.getNode(preFilterPosition));
+    // The cast is worked out again only when the node at the position changed.
+    SignalNode* const node = chain.getNode(preFilterPosition);
+    if (node != preFilterNode)
+    {
+        preFilterNode = node;
+        preFilterCast = dynamic_cast<PreFilter*>(node);
+    }
+    return preFilterCast;
 }
 
 ParamRegistry* SynthVoice::engineRegistry() const noexcept

@@ -52,6 +52,10 @@ const ShapeCycles& shapeCycles()
     return instance;
 }
 
+// Filled while the program or plug-in module is loaded, so the first shape
+// an oscillator takes on the audio thread is a copy, not 10240 table entries.
+const ShapeCycles& filledAtLoad = shapeCycles();
+
 // p - floor(p) without the library call for the values a phase takes;
 // NaN and inf come back as NaN.
 inline double fractionalPart(double p)
