@@ -220,8 +220,8 @@ __attribute__((always_inline)) inline float MagnetEngine::reachDistance(const Li
 // The sample s within the magnet's reach (r.dn < 1) bent by its pull, bend
 // and effect.
 __attribute__((always_inline)) inline float MagnetEngine::pullSample(const LiveMagnet& lm, float s,
-                                                                     const PassContext& ctx,
-                                                                     const PassResult& r) noexcept
+                                                                     const PassContext& ctx, const PassResult& r,
+                                                                     const float* harmonic) noexcept
 {
     float u = r.dn;
     if (std::fabs(lm.unfold) > 0.001f)
@@ -237,7 +237,7 @@ __attribute__((always_inline)) inline float MagnetEngine::pullSample(const LiveM
     if (std::fabs(lm.bend) > 0.001f)
         s = bendSample(s, lm.bend);
     if (lm.hasFx)
-        applyMagnetFx(&s, lm.fxAmount, lm.distortType, r.dn, ctx.pf, r.sizeT, lm.m);
+        applyMagnetFx(&s, lm.fxAmount, lm.distortType, r.dn, ctx.pf, r.sizeT, lm.m, harmonic);
     return s;
 }
 
@@ -1063,6 +1063,7 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
     constexpr int stretch = 512;
     float input[stretch], acc[stretch], pfs[stretch], rps[stretch];
     float xs[stretch], xTs[stretch], levels[stretch], dns[stretch], change[stretch], pulled[stretch];
+    float reachedPhases[stretch], harmonics[stretch];
     int32_t reached[stretch];
     double phases[stretch];
     int32_t historyIndex[stretch], runStart[stretch], runLength[stretch];
@@ -1149,6 +1150,29 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
         if constexpr (Profiling)
             t1 = Clock::now();
 
+        // The samples within a magnet's reach, in order; for the harmonic
+        // effects, which sum the same harmonics at every sample's phase, the
+        // sums of them all, four at a time.
+        bool harmonicsReady = false;
+        const auto gatherReached = [&](const LiveMagnet& lm, const float* dn, const float* pf, int n, int32_t* at,
+                                       float* phasesOut, float* sums) {
+            int numReached = 0;
+            for (int j = 0; j < n; ++j)
+            {
+                at[numReached] = j;
+                numReached += dn[j] < 1.0f ? 1 : 0;
+            }
+            harmonicsReady = lm.hasFx && !lm.fxPerSample && (lm.distortType == 10 || lm.distortType == 11)
+                             && std::fabs(lm.fxAmount) > 0.001f && numReached >= 4;
+            if (harmonicsReady)
+            {
+                for (int q = 0; q < numReached; ++q)
+                    phasesOut[q] = pf[at[q]];
+                harmonicSumsFor(lm.fxAmount, lm.distortType, phasesOut, numReached, sums);
+            }
+            return numReached;
+        };
+
         // The magnets, each over the whole stretch: placed, then measured,
         // then pulled where they reach.
         for (int m = 0; m < setup.numLive; ++m)
@@ -1189,14 +1213,14 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                 {
                     // The pulled samples themselves, which the taps go on from.
                     std::copy(input, input + count, pulled);
-                    for (int j = 0; j < count; ++j)
+                    const int numReached = gatherReached(lm, dns, pfs, count, reached, reachedPhases, harmonics);
+                    for (int q = 0; q < numReached; ++q)
                     {
-                        if (!(dns[j] < 1.0f))
-                            continue;
+                        const int j = reached[q];
                         c.pf = pfs[j];
                         c.rp = rps[j];
                         const PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
-                        pulled[j] = pullSample(lm, input[j], c, r);
+                        pulled[j] = pullSample(lm, input[j], c, r, harmonicsReady ? harmonics + q : nullptr);
                     }
                     for (int j = 0; j < count; ++j)
                         change[j] = pulled[j] - input[j];
@@ -1207,12 +1231,7 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                 {
                     // Otherwise the samples within the reach are gathered first,
                     // so that the loop over them has no branch.
-                    int numReached = 0;
-                    for (int j = 0; j < count; ++j)
-                    {
-                        reached[numReached] = j;
-                        numReached += dns[j] < 1.0f ? 1 : 0;
-                    }
+                    const int numReached = gatherReached(lm, dns, pfs, count, reached, reachedPhases, harmonics);
                     for (int j = 0; j < count; ++j)
                         change[j] = input[j] - input[j];
                     for (int q = 0; q < numReached; ++q)
@@ -1221,7 +1240,7 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                         c.pf = pfs[j];
                         c.rp = rps[j];
                         const PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
-                        change[j] = pullSample(lm, input[j], c, r) - input[j];
+                        change[j] = pullSample(lm, input[j], c, r, harmonicsReady ? harmonics + q : nullptr) - input[j];
                     }
                 }
                 float* const h = history[lm.m];

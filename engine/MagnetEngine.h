@@ -56,7 +56,13 @@ public:
                         float absoluteMix, bool hardWall, bool sameForm, bool shapePerSample) const noexcept;
 
     // One magnet's effect on one sample (the twelve effect types).
-    void applyMagnetFx(float* sample, float amount, int type, float dn, float phase, float size, int m) noexcept;
+    // With `harmonic` given, "Harm Filter" and "Odd/Even" take that sum (what
+    // harmonicSumsFor worked out for the phase) instead of summing it here.
+    void applyMagnetFx(float* sample, float amount, int type, float dn, float phase, float size, int m,
+                       const float* harmonic = nullptr) noexcept;
+    // The harmonic sums "Harm Filter" or "Odd/Even" (type 10 or 11) with the
+    // amount takes at each of `count` phases, four at a time.
+    void harmonicSumsFor(float amount, int type, const float* phases, int count, float* sums) noexcept;
 
     // Single-sample force map: `s` bent the way the magnets bend the cycle at
     // position `p` (0 .. 1), with their pull and effect but none of the
@@ -261,7 +267,8 @@ private:
     void viewPlace(const PassContext& ctx, float& x, float& xT) const noexcept;
     static float placedSize(const LiveMagnet& lm, const PassContext& ctx) noexcept;
     static float reachDistance(const LiveMagnet& lm, float rp, float xT, float sizeT, bool hardWall) noexcept;
-    float pullSample(const LiveMagnet& lm, float s, const PassContext& ctx, const PassResult& r) noexcept;
+    float pullSample(const LiveMagnet& lm, float s, const PassContext& ctx, const PassResult& r,
+                     const float* harmonic = nullptr) noexcept;
     float passPlaced(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept;
     void placeStretch(const LiveMagnet& lm, const PassContext& ctx, int first, int count, float* x, float* xT,
                       float* level) const noexcept;
