@@ -82,6 +82,79 @@ void FilterNode::process(float* buffer, int numSamples)
 
 namespace
 {
+// One stage's recursion over a chunk of samples, its state in locals: the
+// cutoff of each sample given beforehand, the coefficients of every sample
+// worked out in one loop where it moves, then processSample's arithmetic
+// sample by sample. A stage that is not stepped at a sample keeps its state.
+struct StageRun
+{
+    double s1a, s1b, s2a, s2b;
+    double gain = 1.0, k1, k2, w2, m;
+    bool second;
+    bool perSample = false;
+    double a1 = 0.0, a2 = 0.0, a3 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+    const double (*rows)[128] = nullptr;
+
+    StageRun(const MorphFilterStage& st, float morph) noexcept
+        : s1a(st.s1a), s1b(st.s1b), s2a(st.s2a), s2b(st.s2b), k1(st.k1), k2(st.k2),
+          w2(static_cast<double>(st.amount2)), m(static_cast<double>(morph)), second(!(st.amount2 <= 0.001f))
+    {
+    }
+
+    // fc: the limited cutoff of each of `count` samples.
+    void prepareChunk(MorphFilterStage& st, const double* fc, int count, double (*chunkRows)[128]) noexcept
+    {
+        gain = st.linearGain;
+        int updates = 0;
+        double previous = st.cachedCutoff;
+        for (int j = 0; j < count; ++j)
+        {
+            updates += fc[j] != previous ? 1 : 0;
+            previous = fc[j];
+        }
+        perSample = updates > 1 || (updates == 1 && fc[count - 1] != fc[0]);
+        if (perSample)
+        {
+            double* const pointers[6] = { chunkRows[0], chunkRows[1], chunkRows[2],
+                                          chunkRows[3], chunkRows[4], chunkRows[5] };
+            st.coefficientsFor(fc, count, pointers);
+            const double last[6] = { chunkRows[0][count - 1], chunkRows[1][count - 1], chunkRows[2][count - 1],
+                                     chunkRows[3][count - 1], chunkRows[4][count - 1], chunkRows[5][count - 1] };
+            st.endRun(fc[count - 1], last, updates);
+            rows = chunkRows;
+        }
+        else
+        {
+            if (updates == 1)
+                st.setLimitedCutoff(fc[0]);
+            a1 = st.a1, a2 = st.a2, a3 = st.a3, b1 = st.b1, b2 = st.b2, b3 = st.b3;
+        }
+    }
+
+    float step(float x, int j) noexcept
+    {
+        using namespace morphfilter;
+        const double c1 = perSample ? rows[0][j] : a1, c2 = perSample ? rows[1][j] : a2,
+                     c3 = perSample ? rows[2][j] : a3;
+        const double u = static_cast<double>(x) * gain;
+        const double y1 = morphWithShortcuts(runSection(u, s1a, s1b, c1, c2, c3, k1), m);
+        if (!second)
+            return static_cast<float>(y1);
+        const double d1 = perSample ? rows[3][j] : b1, d2 = perSample ? rows[4][j] : b2,
+                     d3 = perSample ? rows[5][j] : b3;
+        const double y2 = morphWithShortcuts(runSection(y1, s2a, s2b, d1, d2, d3, k2), m);
+        return static_cast<float>((1.0 - w2) * y1 + w2 * y2);
+    }
+
+    void finish(MorphFilterStage& st) const noexcept
+    {
+        st.s1a = s1a;
+        st.s1b = s1b;
+        st.s2a = s2a;
+        st.s2b = s2b;
+    }
+};
+
 template <typename T>
 bool sameBits(const T& a, const T& b) noexcept
 {
@@ -438,6 +511,92 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
 
     float lastExponent = std::numeric_limits<float>::quiet_NaN();
     float cutoff = 1000.0f;
+
+    if constexpr (!stereo)
+    {
+        if (!mainPerSample)
+        {
+            // One channel with the vowel, the main settings held: chunk by
+            // chunk, the vowel's reads and every stage's cutoff first, then
+            // the coefficients of moving cutoffs in one loop each, then the
+            // stages' recursion, as stepping sample by sample would.
+            constexpr int chunk = 128;
+            float mixes[chunk];
+            bool voiced[chunk];
+            double fcs[4][chunk];
+            alignas(16) double rows[4][6][chunk];
+            StageRun stages[4] = { StageRun(mainLeft, morph.value), StageRun(formantLeft[0], 0.5f),
+                                   StageRun(formantLeft[1], 0.5f), StageRun(formantLeft[2], 0.5f) };
+            MorphFilterStage* const owners[4] = { &mainLeft, &formantLeft[0], &formantLeft[1], &formantLeft[2] };
+            mainLeft.setGain(drive.value);
+            for (int k = 0; k < 3; ++k)
+                formantLeft[k].setGain(bandSettings.gain);
+            for (int from = 0; from < n; from += chunk)
+            {
+                const int count = std::min(chunk, n - from);
+                for (int j = 0; j < count; ++j)
+                {
+                    const int i = from + j;
+                    const int p = std::min(start + i, bufferSize - 1);
+                    if (router != nullptr)
+                        router->sampleIndex = start + i;
+                    if (vowelPerSample)
+                    {
+                        const bool vowelMoved = vowel.readSample(start + i);
+                        const bool shiftMoved = shift.readSample(start + i);
+                        if (shiftMoved)
+                            multipliers = formantShiftFor(shift.value);
+                        if (vowelMoved || shiftMoved)
+                            updateFormants();
+                    }
+                    const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
+                    const float e = (depth2 >= 0.0f ? level : 1.0f - level) * std::abs(depth2);
+                    const float exponent = e * knob.value;
+                    if (!(exponent == lastExponent))
+                    {
+                        lastExponent = exponent;
+                        cutoff = sweptCutoff(exponent);
+                    }
+                    fcs[0][j] = morphfilter::limitCutoff(static_cast<double>(cutoff), mainLeft.sampleRate);
+                    voiced[j] = vowel.value > active;
+                    mixes[j] = vowelMix;
+                    const float centres[3] = { formants.f1, formants.f2, formants.f3 };
+                    for (int k = 0; k < 3; ++k)
+                        // An unvoiced sample leaves the formant stages as they stand.
+                        fcs[1 + k][j] = voiced[j] ? morphfilter::limitCutoff(static_cast<double>(centres[k]),
+                                                                             formantLeft[k].sampleRate)
+                                                  : (j > 0 ? fcs[1 + k][j - 1] : formantLeft[k].cachedCutoff);
+                }
+                for (int st = 0; st < 4; ++st)
+                    stages[st].prepareChunk(*owners[st], fcs[st], count, rows[st]);
+
+                for (int j = 0; j < count; ++j)
+                {
+                    const int i = from + j;
+                    const float xl = left[i];
+                    float yl = stages[0].step(xl, j);
+                    if (voiced[j])
+                    {
+                        float sum = 0.0f;
+                        for (int k = 0; k < 3; ++k)
+                            sum += stages[1 + k].step(yl, j);
+                        yl = mixes[j] * tanhFast(0.5f * sum) + (1.0f - mixes[j]) * yl;
+                    }
+                    left[i] = xl + (yl - xl) * wet.value;
+                }
+            }
+            for (int st = 0; st < 4; ++st)
+                stages[st].finish(*owners[st]);
+            if (timed)
+            {
+                const auto end = Clock::now();
+                smooth(setupMicros, microsSince(setupStart, loopStart));
+                smooth(loopMicros, microsSince(loopStart, end));
+                coefficientUpdates.store(mainLeft.updateCount, std::memory_order_relaxed);
+            }
+            return;
+        }
+    }
 
     for (int i = 0; i < n; ++i)
     {
