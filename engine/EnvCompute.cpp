@@ -129,6 +129,21 @@ bool EnvCompute::deferSharedRows(int start) noexcept
     return true;
 }
 
+void EnvCompute::endRows(float* row1, float* row2, int end, float level1, float out1, float level2,
+                         float out2) noexcept
+{
+    fill(row1, end, bufferSize, out1);
+    fill(row2, end, bufferSize, out2);
+    writtenUpTo(env1Level, marks[markEnv1Level], end);
+    writtenUpTo(env1Out, marks[markEnv1Out], end);
+    writtenUpTo(env2Level, marks[markEnv2Level], end);
+    writtenUpTo(env2Out, marks[markEnv2Out], end);
+    writeConstant(env1Level, marks[markEnv1Level], end, end, level1);
+    writeConstant(env1Out, marks[markEnv1Out], end, end, out1);
+    writeConstant(env2Level, marks[markEnv2Level], end, end, level2);
+    writeConstant(env2Out, marks[markEnv2Out], end, end, out2);
+}
+
 void EnvCompute::forgetRows() noexcept
 {
     for (TailMark& m : marks)
@@ -388,16 +403,7 @@ void EnvCompute::process(float*, int numSamples)
         runEnvelope(env1, p1, env1Level, env1Out, row1, settings1.depth.value, true, e, d);
         runEnvelope(env2, p2, env2Level, env2Out, row2, settings2.depth.value, false, f, c);
 
-        fill(row1, end, bufferSize, d);
-        fill(row2, end, bufferSize, c);
-        writtenUpTo(env1Level, marks[markEnv1Level], end);
-        writtenUpTo(env1Out, marks[markEnv1Out], end);
-        writtenUpTo(env2Level, marks[markEnv2Level], end);
-        writtenUpTo(env2Out, marks[markEnv2Out], end);
-        writeConstant(env1Level, marks[markEnv1Level], end, end, e);
-        writeConstant(env1Out, marks[markEnv1Out], end, end, d);
-        writeConstant(env2Level, marks[markEnv2Level], end, end, f);
-        writeConstant(env2Out, marks[markEnv2Out], end, end, c);
+        endRows(row1, row2, end, e, d, f, c);
     }
     else
     {
@@ -435,16 +441,7 @@ void EnvCompute::process(float*, int numSamples)
             put(row2, p, c);
         }
 
-        fill(row1, end, bufferSize, d);
-        fill(row2, end, bufferSize, c);
-        writtenUpTo(env1Level, marks[markEnv1Level], end);
-        writtenUpTo(env1Out, marks[markEnv1Out], end);
-        writtenUpTo(env2Level, marks[markEnv2Level], end);
-        writtenUpTo(env2Out, marks[markEnv2Out], end);
-        writeConstant(env1Level, marks[markEnv1Level], end, end, e);
-        writeConstant(env1Out, marks[markEnv1Out], end, end, d);
-        writeConstant(env2Level, marks[markEnv2Level], end, end, f);
-        writeConstant(env2Out, marks[markEnv2Out], end, end, c);
+        endRows(row1, row2, end, e, d, f, c);
     }
 
     if (router != nullptr)

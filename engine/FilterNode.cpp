@@ -397,14 +397,10 @@ void FilterNode::runSteady(float* left, float* right, int n, int start, float de
 #if defined(__SSE2__)
     if constexpr (stereo)
     {
-        l.s1a = _mm_cvtsd_f64(v1a);
-        r.s1a = _mm_cvtsd_f64(_mm_unpackhi_pd(v1a, v1a));
-        l.s1b = _mm_cvtsd_f64(v1b);
-        r.s1b = _mm_cvtsd_f64(_mm_unpackhi_pd(v1b, v1b));
-        l.s2a = _mm_cvtsd_f64(v2a);
-        r.s2a = _mm_cvtsd_f64(_mm_unpackhi_pd(v2a, v2a));
-        l.s2b = _mm_cvtsd_f64(v2b);
-        r.s2b = _mm_cvtsd_f64(_mm_unpackhi_pd(v2b, v2b));
+        storeLanes(v1a, l.s1a, r.s1a);
+        storeLanes(v1b, l.s1b, r.s1b);
+        storeLanes(v2a, l.s2a, r.s2a);
+        storeLanes(v2b, l.s2b, r.s2b);
         return;
     }
 #endif
@@ -495,22 +491,45 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
 
     const auto loopStart = timed ? Clock::now() : Clock::time_point {};
     mainLeft.updateCount = 0;
+    // The CPU meter's figures of a timed call.
+    const auto reportTimes = [&] {
+        if (!timed)
+            return;
+        const auto end = Clock::now();
+        smooth(setupMicros, microsSince(setupStart, loopStart));
+        smooth(loopMicros, microsSince(loopStart, end));
+        coefficientUpdates.store(mainLeft.updateCount, std::memory_order_relaxed);
+    };
 
     if (!mainPerSample && !vowelMode)
     {
         runSteady<stereo>(left, right, n, start, depth2, knob.value, drive.value, morph.value, wet.value);
-        if (timed)
-        {
-            const auto end = Clock::now();
-            smooth(setupMicros, microsSince(setupStart, loopStart));
-            smooth(loopMicros, microsSince(loopStart, end));
-            coefficientUpdates.store(mainLeft.updateCount, std::memory_order_relaxed);
-        }
+        reportTimes();
         return;
     }
 
     float lastExponent = std::numeric_limits<float>::quiet_NaN();
     float cutoff = 1000.0f;
+    // The vowel and shift at a block position, and the cutoff envelope 2
+    // gives at a row position.
+    const auto readVowelSample = [&](int index) {
+        const bool vowelMoved = vowel.readSample(index);
+        const bool shiftMoved = shift.readSample(index);
+        if (shiftMoved)
+            multipliers = formantShiftFor(shift.value);
+        if (vowelMoved || shiftMoved)
+            updateFormants();
+    };
+    const auto followEnvelope = [&](int p) {
+        const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
+        const float e = (depth2 >= 0.0f ? level : 1.0f - level) * std::abs(depth2);
+        const float exponent = e * knob.value;
+        if (!(exponent == lastExponent))
+        {
+            lastExponent = exponent;
+            cutoff = sweptCutoff(exponent);
+        }
+    };
 
     if constexpr (!stereo)
     {
@@ -541,22 +560,8 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
                     if (router != nullptr)
                         router->sampleIndex = start + i;
                     if (vowelPerSample)
-                    {
-                        const bool vowelMoved = vowel.readSample(start + i);
-                        const bool shiftMoved = shift.readSample(start + i);
-                        if (shiftMoved)
-                            multipliers = formantShiftFor(shift.value);
-                        if (vowelMoved || shiftMoved)
-                            updateFormants();
-                    }
-                    const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
-                    const float e = (depth2 >= 0.0f ? level : 1.0f - level) * std::abs(depth2);
-                    const float exponent = e * knob.value;
-                    if (!(exponent == lastExponent))
-                    {
-                        lastExponent = exponent;
-                        cutoff = sweptCutoff(exponent);
-                    }
+                        readVowelSample(start + i);
+                    followEnvelope(p);
                     fcs[0][j] = morphfilter::limitCutoff(static_cast<double>(cutoff), mainLeft.sampleRate);
                     voiced[j] = vowel.value > active;
                     mixes[j] = vowelMix;
@@ -587,13 +592,7 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
             }
             for (int st = 0; st < 4; ++st)
                 stages[st].finish(*owners[st]);
-            if (timed)
-            {
-                const auto end = Clock::now();
-                smooth(setupMicros, microsSince(setupStart, loopStart));
-                smooth(loopMicros, microsSince(loopStart, end));
-                coefficientUpdates.store(mainLeft.updateCount, std::memory_order_relaxed);
-            }
+            reportTimes();
             return;
         }
     }
@@ -623,23 +622,8 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
             }
         }
         if (vowelPerSample)
-        {
-            const bool vowelMoved = vowel.readSample(start + i);
-            const bool shiftMoved = shift.readSample(start + i);
-            if (shiftMoved)
-                multipliers = formantShiftFor(shift.value);
-            if (vowelMoved || shiftMoved)
-                updateFormants();
-        }
-
-        const float level = env2Level != nullptr ? env2Level[p] : 0.0f;
-        const float e = (depth2 >= 0.0f ? level : 1.0f - level) * std::abs(depth2);
-        const float exponent = e * knob.value;
-        if (!(exponent == lastExponent))
-        {
-            lastExponent = exponent;
-            cutoff = sweptCutoff(exponent);
-        }
+            readVowelSample(start + i);
+        followEnvelope(p);
 
         mainSettings.cutoff = cutoff;
         mainSettings.gain = drive.value;
@@ -685,11 +669,5 @@ void FilterNode::run(float* left, float* right, int numSamples, bool timed) noex
             right[i] = xr + (yr - xr) * wet.value;
     }
 
-    if (timed)
-    {
-        const auto end = Clock::now();
-        smooth(setupMicros, microsSince(setupStart, loopStart));
-        smooth(loopMicros, microsSince(loopStart, end));
-        coefficientUpdates.store(mainLeft.updateCount, std::memory_order_relaxed);
-    }
+    reportTimes();
 }

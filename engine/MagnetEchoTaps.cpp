@@ -309,32 +309,22 @@ struct PlainFresh
     bool hardWall;
 };
 
-// MagnetEngine::freshEcho of four positions at once, lane by lane the same
-// arithmetic; false (nothing written) when a lane is too far out for the
-// four-wide frac, which the caller then leaves to the scalar read.
-__attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m128 position, __m128& out) noexcept
+// The change plainFresh1 works out, in every lane: positions `at` (after
+// their frac) at normalised distances u from the magnet, the magnet's height
+// `level` in each lane. Only the lanes `reached` marks are checked against
+// the four-wide frac's range (where `Checked`); false when one lies beyond it.
+template <bool Checked>
+__attribute__((always_inline)) inline bool freshChange4(const PlainFresh& pf, __m128 at, __m128 u, __m128 level,
+                                                        __m128 reached, __m128& change) noexcept
 {
     constexpr int tableSize = TableOscillator::tableSize;
     constexpr int last = magnetProfileTableSize - 1;
-    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    if (!allSmall4(position))
-        return false;
-    const __m128 at = frac4(position);
-    __m128 d = _mm_and_ps(_mm_sub_ps(at, _mm_set1_ps(pf.xT)), absMask);
-    if (!pf.hardWall)
-        d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
-    const __m128 u = _mm_div_ps(d, _mm_set1_ps(pf.size));
-    const __m128 reached = _mm_cmplt_ps(u, one);
-    if (_mm_movemask_ps(reached) == 0)
-    {
-        out = zero;
-        return true;
-    }
 
     // The oscillator's sample at each position.
     const __m128 shifted = _mm_add_ps(at, _mm_set1_ps(pf.phaseOffset));
-    if (!allSmall4(_mm_and_ps(reached, shifted)))
+    if (Checked && !allSmall4(_mm_and_ps(reached, shifted)))
         return false;
     const __m128 x = _mm_mul_ps(frac4(shifted), _mm_set1_ps(static_cast<float>(tableSize)));
     __m128i j = _mm_cvttps_epi32(x);
@@ -354,9 +344,7 @@ __attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m
     const __m128i k = _mm_cvttps_epi32(t);
     const __m128 atLast = _mm_castsi128_ps(_mm_cmpgt_epi32(k, _mm_set1_epi32(last - 1)));
 
-    // Every lane reads (those out of reach at entry 0 of both tables): the
-    // vectors are built from registers, as a store of four scalars and a
-    // load of all four would stall.
+    // Every lane reads (those out of reach at entry 0 of both tables).
     const __m128i lastBelow = _mm_set1_epi32(last - 1);
     const __m128i kc = _mm_or_si128(_mm_and_si128(_mm_castps_si128(atLast), lastBelow),
                                     _mm_andnot_si128(_mm_castps_si128(atLast), k));
@@ -380,10 +368,58 @@ __attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m
     loadPairs4(cv, ka, a, b);
     const __m128 raw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, w), t0), _mm_mul_ps(w, t1));
     const __m128 lerp = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(t, _mm_cvtepi32_ps(k))));
-    const __m128 P = _mm_and_ps(select4(atLast, _mm_set1_ps(pf.curve[last]), lerp), inside);
+    const __m128 P = _mm_and_ps(select4(atLast, _mm_set1_ps(cv[last]), lerp), inside);
     const __m128 f = _mm_mul_ps(P, _mm_set1_ps(pf.force));
-    const __m128 pulled = _mm_add_ps(raw, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(pf.level), raw), f));
-    out = _mm_and_ps(reached, _mm_sub_ps(pulled, raw));
+    const __m128 pulled = _mm_add_ps(raw, _mm_mul_ps(_mm_sub_ps(level, raw), f));
+    change = _mm_sub_ps(pulled, raw);
+    return true;
+}
+
+// What the plain fresh echo reads of the oscillator and of magnet lm, of
+// transformed size `size` (the place and height are left to the caller).
+inline PlainFresh plainFreshOf(const TableOscillator& osc, const float* curve, const MagnetEngine::LiveMagnet& lm,
+                               float size, bool hardWall) noexcept
+{
+    PlainFresh pf;
+    pf.table = osc.table;
+    pf.phaseOffset = osc.phaseOffset;
+    pf.curve = curve;
+    pf.ring = lm.pull.ring;
+    pf.h = lm.pull.h;
+    pf.invRingSpan = lm.pull.invRingSpan;
+    pf.xT = 0.0f;
+    pf.size = size;
+    pf.level = 0.0f;
+    pf.force = lm.force;
+    pf.hardWall = hardWall;
+    return pf;
+}
+
+// MagnetEngine::freshEcho of four positions at once, lane by lane the same
+// arithmetic; false (nothing written) when a lane is too far out for the
+// four-wide frac, which the caller then leaves to the scalar read.
+__attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m128 position, __m128& out) noexcept
+{
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    if (!allSmall4(position))
+        return false;
+    const __m128 at = frac4(position);
+    __m128 d = _mm_and_ps(_mm_sub_ps(at, _mm_set1_ps(pf.xT)), absMask);
+    if (!pf.hardWall)
+        d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
+    const __m128 u = _mm_div_ps(d, _mm_set1_ps(pf.size));
+    const __m128 reached = _mm_cmplt_ps(u, one);
+    if (_mm_movemask_ps(reached) == 0)
+    {
+        out = zero;
+        return true;
+    }
+
+    __m128 change;
+    if (!freshChange4<true>(pf, at, u, _mm_set1_ps(pf.level), reached, change))
+        return false;
+    out = _mm_and_ps(reached, change);
     return true;
 }
 
@@ -527,8 +563,6 @@ template <bool Bounded>
 __attribute__((always_inline)) inline bool freshTap4(const PlainFresh& pf, float offset, float gain, __m128 q0,
                                                      __m128 xT, __m128 level, __m128& s) noexcept
 {
-    constexpr int tableSize = TableOscillator::tableSize;
-    constexpr int last = magnetProfileTableSize - 1;
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
 
@@ -560,54 +594,10 @@ __attribute__((always_inline)) inline bool freshTap4(const PlainFresh& pf, float
     if (_mm_movemask_ps(reached) == 0)
         return true;
 
-    // plainFresh1 in each lane.
-    const __m128 shifted = _mm_add_ps(at, _mm_set1_ps(pf.phaseOffset));
-    if (!Bounded && !allSmall4(_mm_and_ps(reached, shifted)))
+    __m128 change;
+    if (!freshChange4<!Bounded>(pf, at, u, level, reached, change))
         return false;
-    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(shifted));
-    const __m128 x = _mm_mul_ps(_mm_sub_ps(shifted, _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, shifted), one))),
-                                _mm_set1_ps(static_cast<float>(tableSize)));
-    __m128i j = _mm_cvttps_epi32(x);
-    const __m128i top = _mm_set1_epi32(tableSize - 1);
-    const __m128i over = _mm_cmpgt_epi32(j, top);
-    j = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, j));
-    j = _mm_andnot_si128(_mm_cmplt_epi32(j, _mm_setzero_si128()), j);
-    const __m128 w = _mm_sub_ps(x, _mm_cvtepi32_ps(j));
-
-    const __m128 v = pf.ring ? _mm_mul_ps(_mm_and_ps(_mm_sub_ps(u, _mm_set1_ps(pf.h)), absMask),
-                                          _mm_set1_ps(pf.invRingSpan))
-                             : u;
-    const __m128 inside = _mm_cmplt_ps(v, one);
-    const __m128 t = _mm_mul_ps(_mm_and_ps(inside, _mm_max_ps(v, zero)), _mm_set1_ps(static_cast<float>(last)));
-    const __m128i k = _mm_cvttps_epi32(t);
-    const __m128 atLast = _mm_castsi128_ps(_mm_cmpgt_epi32(k, _mm_set1_epi32(last - 1)));
-    const __m128i lastBelow = _mm_set1_epi32(last - 1);
-    const __m128i kc = _mm_or_si128(_mm_and_si128(_mm_castps_si128(atLast), lastBelow),
-                                    _mm_andnot_si128(_mm_castps_si128(atLast), k));
-    alignas(16) int32_t ja[4], ka[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ja), j);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ka), kc);
-    const float* tb = pf.table;
-    const float* cv = pf.curve;
-    // Each lane reads two neighbours of each table: one 64-bit load a pair,
-    // unless a lane's second neighbour wraps to the table's start.
-    __m128 t0, t1;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(j, top)) == 0)
-        loadPairs4(tb, ja, t0, t1);
-    else
-    {
-        constexpr int wrap = tableSize - 1;
-        t0 = _mm_set_ps(tb[ja[3]], tb[ja[2]], tb[ja[1]], tb[ja[0]]);
-        t1 = _mm_set_ps(tb[(ja[3] + 1) & wrap], tb[(ja[2] + 1) & wrap], tb[(ja[1] + 1) & wrap], tb[(ja[0] + 1) & wrap]);
-    }
-    __m128 a, b;
-    loadPairs4(cv, ka, a, b);
-    const __m128 raw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, w), t0), _mm_mul_ps(w, t1));
-    const __m128 lerp = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(t, _mm_cvtepi32_ps(k))));
-    const __m128 P = _mm_and_ps(inside, select4(atLast, _mm_set1_ps(cv[last]), lerp));
-    const __m128 f = _mm_mul_ps(P, _mm_set1_ps(pf.force));
-    const __m128 pulled = _mm_add_ps(raw, _mm_mul_ps(_mm_sub_ps(level, raw), f));
-    const __m128 echo = _mm_and_ps(reached, _mm_mul_ps(_mm_sub_ps(pulled, raw), _mm_set1_ps(gain)));
+    const __m128 echo = _mm_and_ps(reached, _mm_mul_ps(change, _mm_set1_ps(gain)));
 
     // s += e * std::max(1 - |s|, 0) where |e| > 0.00001; std::max(a, b) is
     // _mm_max_ps(b, a), which keeps a NaN in a as std::max does.
@@ -658,16 +648,7 @@ void MagnetEngine::applyEchoTapsStretch(const LiveMagnet& lm, const PassContext&
     // Without the mirror's phase there is no companion read.
     if (plan.taps > 0)
     {
-        PlainFresh pf;
-        pf.table = oscillator->table;
-        pf.phaseOffset = oscillator->phaseOffset;
-        pf.curve = profileCurves[lm.m];
-        pf.ring = lm.pull.ring;
-        pf.h = lm.pull.h;
-        pf.invRingSpan = lm.pull.invRingSpan;
-        pf.size = sizeT;
-        pf.force = lm.force;
-        pf.hardWall = ctx.hardWall;
+        const PlainFresh pf = plainFreshOf(*oscillator, profileCurves[lm.m], lm, sizeT, ctx.hardWall);
 
         // Phases within the cycle and taps and a phase offset of moderate
         // size keep every lane within the four-wide frac's range.
@@ -786,18 +767,9 @@ void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, c
                 && !(lm.pull.blend > 0.001f) && !lm.pull.steps && !lm.pull.gate
                 && !(std::fabs(rec.unfold) > 0.001f) && !(std::fabs(rec.bend) > 0.001f))
             {
-                PlainFresh pf;
-                pf.table = oscillator->table;
-                pf.phaseOffset = oscillator->phaseOffset;
-                pf.curve = profileCurves[lm.m];
-                pf.ring = lm.pull.ring;
-                pf.h = lm.pull.h;
-                pf.invRingSpan = lm.pull.invRingSpan;
+                PlainFresh pf = plainFreshOf(*oscillator, profileCurves[lm.m], lm, r.sizeT, view.hardWall);
                 pf.xT = r.xT;
-                pf.size = r.sizeT;
                 pf.level = r.level;
-                pf.force = lm.force;
-                pf.hardWall = view.hardWall;
                 read = plan.withCompanion ? readPlainFreshTaps4(plan, pf, q0, echo)
                                           : readPlainFreshTapsByReach(plan, pf, q0, echo);
             }

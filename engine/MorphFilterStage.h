@@ -131,6 +131,15 @@ inline double prewarpTan(double x) noexcept
     return far ? c / s : s / c;
 }
 
+#if defined(__SSE2__)
+// The two lanes of a pair of channels' state back into their stages' fields.
+inline void storeLanes(__m128d v, double& left, double& right) noexcept
+{
+    left = _mm_cvtsd_f64(v);
+    right = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+#endif
+
 // 20 Hz .. maxFilterCutoff(rate); NaN gives 20 Hz.
 inline double limitCutoff(double hz, double sampleRate) noexcept
 {

@@ -151,10 +151,8 @@ void PreFilter::runCutoffOnly(float* left, float* right, int n, MorphFilterStage
                 _mm_store_ss(left + i, out);
                 _mm_store_ss(right + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
             }
-            l.s1a = _mm_cvtsd_f64(sa);
-            r.s1a = _mm_cvtsd_f64(_mm_unpackhi_pd(sa, sa));
-            l.s1b = _mm_cvtsd_f64(sb);
-            r.s1b = _mm_cvtsd_f64(_mm_unpackhi_pd(sb, sb));
+            morphfilter::storeLanes(sa, l.s1a, r.s1a);
+            morphfilter::storeLanes(sb, l.s1b, r.s1b);
             return;
         }
     }
