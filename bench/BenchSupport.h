@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace vesk::bench
@@ -28,6 +29,16 @@ struct BenchHome
 
     juce::File home;
 };
+
+// CPU time of the calling thread, as a host's load meter sees the audio
+// thread: unlike wall-clock time it does not grow while other work crowds
+// the machine.
+inline double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // One private HOME for the whole benchmark program.
 inline void usePrivateHome()

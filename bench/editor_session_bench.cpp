@@ -196,13 +196,6 @@ void BM_EditorFrameOfTicksEveryModuleEightMovingMagnets(benchmark::State& state)
 }
 BENCHMARK(BM_EditorFrameOfTicksEveryModuleEightMovingMagnets)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // The "rich" patch's four held notes on an audio thread of their own, one
 // 512-sample block every 10.67 ms as a host would ask. Arg 0: the editor
 // closed, the message loop idling (it was open once before the notes: until
@@ -238,9 +231,9 @@ void BM_RichPatchAudioThreadWithEditor(benchmark::State& state)
             auto next = std::chrono::steady_clock::now();
             for (int b = 0; b < blocksPerRound; ++b)
             {
-                const double start = threadCpuSeconds();
+                const double start = vesk::bench::threadCpuSeconds();
                 rig.render(midi);
-                roundCpu += threadCpuSeconds() - start;
+                roundCpu += vesk::bench::threadCpuSeconds() - start;
                 next += blockLength;
                 std::this_thread::sleep_until(next);
             }

@@ -56,6 +56,13 @@ public:
     // and stops after the one that ends the release. Returns the steps taken
     // (0 when the counter is not a whole number it can count ahead from).
     int stepLinearRelease(const AdsrParams& params, int steps, float* levels) noexcept;
+    // Up to `steps` steps at once wherever a stretch of them can be counted
+    // ahead: an attack, decay or release with a linear curve (stopping after
+    // the step that ends the stage), or a held sustain or idle envelope.
+    // Writes each step's level to levels[0 ..] exactly as that many step()
+    // calls would return them and leaves the same state; returns the steps
+    // taken, 0 where the caller has to step one by one.
+    int stepLinear(const AdsrParams& params, int steps, float* levels) noexcept;
     void reset() noexcept;
 
     bool isIdle() const noexcept { return stage == idle; }
@@ -148,6 +155,80 @@ inline int AdsrEnvelope::stepLinearRelease(const AdsrParams& p, int steps, float
     if (moving == steps)
         return steps;
     levels[moving] = step(p); // the step that ends it
+    return moving + 1;
+}
+
+inline int AdsrEnvelope::stepLinear(const AdsrParams& p, int steps, float* levels) noexcept
+{
+    if (steps <= 0)
+        return 0;
+    const int32_t now = stage;
+    switch (now)
+    {
+        case idle:
+        {
+            const float held = level;
+            std::fill(levels, levels + steps, held);
+            return steps;
+        }
+        case sustain:
+        {
+            // The first step takes the sustain (and reports a move); every
+            // later one finds the level already there.
+            levels[0] = step(p);
+            std::fill(levels + 1, levels + steps, levels[0]);
+            return steps;
+        }
+        case release: return p.releaseCurve == 1.0f ? stepLinearRelease(p, steps, levels) : 0;
+        case attack:
+        case decay:
+            break;
+        default: return 0;
+    }
+    const bool rising = now == attack;
+    if ((rising ? p.attackCurve : p.decayCurve) != 1.0f || !(sampleCounter >= 0.0 && sampleCounter < 1.0e15)
+        || sampleCounter != std::floor(sampleCounter))
+        return 0;
+    const float rate = static_cast<float>(sampleRate);
+    const float length = rising ? std::max(rate * 0.002f, rate * p.attack) : std::max(1.0f, rate * p.decay);
+    // t = counter / length never falls as the whole-numbered counter rises:
+    // the steps within the stage are the ones before the first t >= 1.
+    const double counter = sampleCounter;
+    const auto t = [&](int i) {
+        return adsr_detail::clamp01(static_cast<float>(counter + static_cast<double>(i)) / length);
+    };
+    int moving = steps;
+    if (t(steps - 1) >= 1.0f)
+    {
+        int lo = 0, hi = steps - 1;
+        while (lo < hi)
+        {
+            const int mid = lo + (hi - lo) / 2;
+            if (t(mid) >= 1.0f)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        moving = lo;
+    }
+    if (rising)
+    {
+        const float from = startLevel;
+        for (int i = 0; i < moving; ++i)
+            levels[i] = (1.0f - from) * t(i) + from;
+    }
+    else
+    {
+        const float down = p.sustain - 1.0f;
+        for (int i = 0; i < moving; ++i)
+            levels[i] = down * t(i) + 1.0f;
+    }
+    sampleCounter = counter + static_cast<double>(moving);
+    if (moving > 0)
+        level = levels[moving - 1];
+    if (moving == steps)
+        return steps;
+    levels[moving] = step(p); // the step that ends the stage
     return moving + 1;
 }
 

@@ -129,6 +129,21 @@ bool EnvCompute::deferSharedRows(int start) noexcept
     return true;
 }
 
+void EnvCompute::endRows(float* row1, float* row2, int end, float level1, float out1, float level2,
+                         float out2) noexcept
+{
+    fill(row1, end, bufferSize, out1);
+    fill(row2, end, bufferSize, out2);
+    writtenUpTo(env1Level, marks[markEnv1Level], end);
+    writtenUpTo(env1Out, marks[markEnv1Out], end);
+    writtenUpTo(env2Level, marks[markEnv2Level], end);
+    writtenUpTo(env2Out, marks[markEnv2Out], end);
+    writeConstant(env1Level, marks[markEnv1Level], end, end, level1);
+    writeConstant(env1Out, marks[markEnv1Out], end, end, out1);
+    writeConstant(env2Level, marks[markEnv2Level], end, end, level2);
+    writeConstant(env2Out, marks[markEnv2Out], end, end, out2);
+}
+
 void EnvCompute::forgetRows() noexcept
 {
     for (TailMark& m : marks)
@@ -355,6 +370,41 @@ void EnvCompute::process(float*, int numSamples)
         fill(row1, start, bufferSize, d);
         fill(row2, start, bufferSize, c);
     }
+    else if (n > 0 && !perSample && !(holdLevel > 0.001f))
+    {
+        // Settings that hold for the call: each envelope runs over the call
+        // by itself, stretch by stretch where its stage can be counted ahead,
+        // the same levels as stepping both sample by sample.
+        float own[bufferSize];
+        const auto runEnvelope = [&](AdsrEnvelope& env, const AdsrParams& params, float* levelRow, float* outRow,
+                                     float* sharedRow, float depth, bool first, float& lastLevel, float& lastOut) {
+            float* const levels = levelRow != nullptr ? levelRow : own;
+            for (int p = start; p < end;)
+            {
+                int taken = env.stepLinear(params, end - p, levels + p);
+                if (taken == 0)
+                {
+                    levels[p] = env.step(params);
+                    taken = 1;
+                }
+                p += taken;
+                if (first && env1IdleFrom == bufferSize && env.isIdle())
+                    env1IdleFrom = p - 1;
+            }
+            for (int p = start; p < end; ++p)
+            {
+                const float out = levels[p] * depth * depthFactor;
+                put(outRow, p, out);
+                put(sharedRow, p, out);
+            }
+            lastLevel = levels[end - 1];
+            lastOut = lastLevel * depth * depthFactor;
+        };
+        runEnvelope(env1, p1, env1Level, env1Out, row1, settings1.depth.value, true, e, d);
+        runEnvelope(env2, p2, env2Level, env2Out, row2, settings2.depth.value, false, f, c);
+
+        endRows(row1, row2, end, e, d, f, c);
+    }
     else
     {
         for (int p = start; p < end; ++p)
@@ -391,16 +441,7 @@ void EnvCompute::process(float*, int numSamples)
             put(row2, p, c);
         }
 
-        fill(row1, end, bufferSize, d);
-        fill(row2, end, bufferSize, c);
-        writtenUpTo(env1Level, marks[markEnv1Level], end);
-        writtenUpTo(env1Out, marks[markEnv1Out], end);
-        writtenUpTo(env2Level, marks[markEnv2Level], end);
-        writtenUpTo(env2Out, marks[markEnv2Out], end);
-        writeConstant(env1Level, marks[markEnv1Level], end, end, e);
-        writeConstant(env1Out, marks[markEnv1Out], end, end, d);
-        writeConstant(env2Level, marks[markEnv2Level], end, end, f);
-        writeConstant(env2Out, marks[markEnv2Out], end, end, c);
+        endRows(row1, row2, end, e, d, f, c);
     }
 
     if (router != nullptr)

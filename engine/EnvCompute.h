@@ -120,6 +120,10 @@ private:
     // Positions below `end` were just written sample by sample.
     static void writtenUpTo(const float* row, TailMark& mark, int end) noexcept;
     void forgetRows() noexcept;
+    // After a call's samples were written one by one up to `end`: the shared
+    // rows 1 and 2 (when given) take the last outputs to their end, and the
+    // voice's four rows of envelopes 1 and 2 hold their last values beyond.
+    void endRows(float* row1, float* row2, int end, float level1, float out1, float level2, float out2) noexcept;
     // The voice's rows in the order of the marks (null where not given).
     void ownRows(float* (&rows)[numMarks]) const noexcept;
 

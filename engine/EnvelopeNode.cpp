@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void EnvelopeNode::reset()
 {
@@ -37,6 +42,32 @@ void EnvelopeNode::processStereo(float* left, float* right, int numSamples)
 }
 
 template <bool stereo>
+int EnvelopeNode::applyGains(float* left, float* right, int n, int start, float depth) const noexcept
+{
+#if defined(__SSE2__)
+    const float* level = levelBuffer + start;
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 scale = _mm_set1_ps(std::abs(depth)), one = _mm_set1_ps(1.0f);
+    const bool inverted = !(depth >= 0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps(level + i);
+        __m128 g = _mm_mul_ps(inverted ? _mm_sub_ps(one, v) : v, scale);
+        g = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(g, absMask), inf), g); // not finite: 0
+        _mm_storeu_ps(left + i, _mm_mul_ps(_mm_loadu_ps(left + i), g));
+        if constexpr (stereo)
+            _mm_storeu_ps(right + i, _mm_mul_ps(_mm_loadu_ps(right + i), g));
+    }
+    return i;
+#else
+    (void) left, (void) right, (void) n, (void) start, (void) depth;
+    return 0;
+#endif
+}
+
+template <bool stereo>
 void EnvelopeNode::run(float* left, float* right, int numSamples) noexcept
 {
     const int start = std::clamp(static_cast<int>(sampleOffset), 0, bufferSize);
@@ -47,7 +78,14 @@ void EnvelopeNode::run(float* left, float* right, int numSamples) noexcept
     NodeSetting depth;
     depth.readBlock(registry != nullptr ? &registry->envDepth : nullptr, 1.0f);
 
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    // While the envelope runs and no fade-out has begun, every sample takes
+    // its level's gain: four at a time, the same arithmetic as below.
+    if (!depth.perSample && !fading && envelope != nullptr && envelope->stage != AdsrEnvelope::idle
+        && levelBuffer != nullptr)
+        i = applyGains<stereo>(left, right, std::min(n, bufferSize - start), start, depth.value);
+
+    for (; i < n; ++i)
     {
         depth.readSample(start + i);
 

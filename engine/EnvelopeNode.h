@@ -42,4 +42,8 @@ public:
 private:
     template <bool stereo>
     void run(float* left, float* right, int numSamples) noexcept;
+    // The gains of samples 0 .. n - 1 from the level row at start, for as
+    // many samples as the four-wide loop takes; returns how many.
+    template <bool stereo>
+    int applyGains(float* left, float* right, int n, int start, float depth) const noexcept;
 };

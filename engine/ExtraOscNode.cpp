@@ -43,10 +43,12 @@ float ExtraOscNode::generate(float* out, int n) noexcept
         if (fbDepth > 0.001f)
             inc += (double) (base * fbDepth * lastOutput) / sampleRate;
 
+        // u - floor(u) and x - floor(x); within (0, 2) that is u or u - 1,
+        // exactly, without the library call.
         const double u = phase + inc;
-        phase = u - std::floor(u);
+        phase = u > 0.0 && u < 2.0 ? (u < 1.0 ? u : u - 1.0) : u - std::floor(u);
         float x = (float) phase;
-        x -= std::floor(x);
+        x = x > 0.0f && x < 2.0f ? (x < 1.0f ? x : x - 1.0f) : x - std::floor(x);
 
         float v;
         if (bufferRead)

@@ -52,4 +52,10 @@ public:
 private:
     template <bool stereo>
     void run(float* left, float* right, int numSamples, bool timed) noexcept;
+    // run's sample loop when nothing is read per sample and the vowel is off:
+    // the main stages alone, their cutoff following envelope 2. Stereo runs
+    // both channels in the two lanes of one register.
+    template <bool stereo>
+    void runSteady(float* left, float* right, int n, int start, float depth2, float knob, float gainDb, float morph,
+                   float wet) noexcept;
 };

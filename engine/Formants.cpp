@@ -60,17 +60,33 @@ constexpr int lengthOf(const T (&)[N])
     return N;
 }
 
-#define VESK_VOWEL_SET(table, normal, contrast) \
-    { table, lengthOf(table), lengthOf(normal) - 1, normal, contrast }
+// The logarithms of the tables' F1 column, the same numbers std::log gives
+// at every call, filled while the module loads.
+float logA[lengthOf(tableA)], logB[lengthOf(tableB)], logC[lengthOf(tableC)], logD[lengthOf(tableD)],
+    logE[lengthOf(tableE)], logF[lengthOf(tableF)];
+
+template <int N>
+bool fillLogs(const FormantRow (&table)[N], float (&logs)[N]) noexcept
+{
+    for (int i = 0; i < N; ++i)
+        logs[i] = std::log(table[i].f1);
+    return true;
+}
+
+const bool logsFilled = fillLogs(tableA, logA) && fillLogs(tableB, logB) && fillLogs(tableC, logC)
+                        && fillLogs(tableD, logD) && fillLogs(tableE, logE) && fillLogs(tableF, logF);
+
+#define VESK_VOWEL_SET(table, normal, contrast, logs) \
+    { table, lengthOf(table), lengthOf(normal) - 1, normal, contrast, logs }
 
 const VowelSet vowelSets[numVowelSets] = {
-    VESK_VOWEL_SET(tableB, set0Normal, set0Contrast),
-    VESK_VOWEL_SET(tableA, set1Normal, set1Contrast),
-    VESK_VOWEL_SET(tableA, set2Normal, set2Contrast),
-    VESK_VOWEL_SET(tableC, set3Normal, set3Contrast),
-    VESK_VOWEL_SET(tableD, set4Normal, set4Contrast),
-    VESK_VOWEL_SET(tableE, set5Normal, set5Contrast),
-    VESK_VOWEL_SET(tableF, set6Normal, set6Contrast),
+    VESK_VOWEL_SET(tableB, set0Normal, set0Contrast, logB),
+    VESK_VOWEL_SET(tableA, set1Normal, set1Contrast, logA),
+    VESK_VOWEL_SET(tableA, set2Normal, set2Contrast, logA),
+    VESK_VOWEL_SET(tableC, set3Normal, set3Contrast, logC),
+    VESK_VOWEL_SET(tableD, set4Normal, set4Contrast, logD),
+    VESK_VOWEL_SET(tableE, set5Normal, set5Contrast, logE),
+    VESK_VOWEL_SET(tableF, set6Normal, set6Contrast, logF),
 };
 
 #undef VESK_VOWEL_SET
@@ -131,10 +147,13 @@ FormantFrequencies formantsAt(const VowelSet& set, bool contrast, float vowel,
         pos = 0.0f; // NaN or a negative position stays on the first vowel
     const int k = std::min(static_cast<int>(std::min(pos, static_cast<float>(n))), n);
     const float frac = std::min(pos - static_cast<float>(k), 1.0f);
-    const FormantRow& a = set.table[sequence[k]];
-    const FormantRow& b = set.table[sequence[std::min(k + 1, n)]];
+    const int ia = sequence[k], ib = sequence[std::min(k + 1, n)];
+    const FormantRow& a = set.table[ia];
+    const FormantRow& b = set.table[ib];
 
-    const float f1 = std::exp((1.0f - frac) * std::log(a.f1) + frac * std::log(b.f1));
+    const float logA1 = set.logF1 != nullptr ? set.logF1[ia] : std::log(a.f1);
+    const float logB1 = set.logF1 != nullptr ? set.logF1[ib] : std::log(b.f1);
+    const float f1 = std::exp((1.0f - frac) * logA1 + frac * logB1);
     const float f2 = (1.0f - frac) * a.f2 + frac * b.f2;
     const float f3 = (1.0f - frac) * a.f3 + frac * b.f3;
     return { limitFormant(f1 * shift.m1), limitFormant(f2 * shift.m2), limitFormant(f3 * shift.m3) };

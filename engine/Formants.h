@@ -18,6 +18,7 @@ struct VowelSet
     int count; // N: the sequence has N + 1 entries
     const int* normal;
     const int* contrast;
+    const float* logF1; // std::log of each row's F1, worked out when the module loads
 };
 
 constexpr int numVowelSets = 7;

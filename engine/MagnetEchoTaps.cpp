@@ -282,6 +282,19 @@ __attribute__((always_inline)) inline bool allSmall4(__m128 q) noexcept
     return _mm_movemask_ps(_mm_cmpge_ps(_mm_and_ps(q, absMask), _mm_set1_ps(8388608.0f))) == 0;
 }
 
+// table[index[i]] into lane i of first and table[index[i] + 1] into lane i
+// of second, two 64-bit loads a pair of lanes.
+__attribute__((always_inline)) inline void loadPairs4(const float* table, const int32_t* index, __m128& first,
+                                                      __m128& second) noexcept
+{
+    const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + index[0])),
+                                    reinterpret_cast<const __m64*>(table + index[1]));
+    const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + index[2])),
+                                     reinterpret_cast<const __m64*>(table + index[3]));
+    first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 // What the fresh echo needs of one magnet when its force law is the plain
 // one for the whole block: a tabulated profile (or its ring), no phase
 // blend, steps, gate, unfold or bend, and no absolute mix.
@@ -296,32 +309,22 @@ struct PlainFresh
     bool hardWall;
 };
 
-// MagnetEngine::freshEcho of four positions at once, lane by lane the same
-// arithmetic; false (nothing written) when a lane is too far out for the
-// four-wide frac, which the caller then leaves to the scalar read.
-__attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m128 position, __m128& out) noexcept
+// The change plainFresh1 works out, in every lane: positions `at` (after
+// their frac) at normalised distances u from the magnet, the magnet's height
+// `level` in each lane. Only the lanes `reached` marks are checked against
+// the four-wide frac's range (where `Checked`); false when one lies beyond it.
+template <bool Checked>
+__attribute__((always_inline)) inline bool freshChange4(const PlainFresh& pf, __m128 at, __m128 u, __m128 level,
+                                                        __m128 reached, __m128& change) noexcept
 {
     constexpr int tableSize = TableOscillator::tableSize;
     constexpr int last = magnetProfileTableSize - 1;
-    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    if (!allSmall4(position))
-        return false;
-    const __m128 at = frac4(position);
-    __m128 d = _mm_and_ps(_mm_sub_ps(at, _mm_set1_ps(pf.xT)), absMask);
-    if (!pf.hardWall)
-        d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
-    const __m128 u = _mm_div_ps(d, _mm_set1_ps(pf.size));
-    const __m128 reached = _mm_cmplt_ps(u, one);
-    if (_mm_movemask_ps(reached) == 0)
-    {
-        out = zero;
-        return true;
-    }
 
     // The oscillator's sample at each position.
     const __m128 shifted = _mm_add_ps(at, _mm_set1_ps(pf.phaseOffset));
-    if (!allSmall4(_mm_and_ps(reached, shifted)))
+    if (Checked && !allSmall4(_mm_and_ps(reached, shifted)))
         return false;
     const __m128 x = _mm_mul_ps(frac4(shifted), _mm_set1_ps(static_cast<float>(tableSize)));
     __m128i j = _mm_cvttps_epi32(x);
@@ -341,9 +344,7 @@ __attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m
     const __m128i k = _mm_cvttps_epi32(t);
     const __m128 atLast = _mm_castsi128_ps(_mm_cmpgt_epi32(k, _mm_set1_epi32(last - 1)));
 
-    // Every lane reads (those out of reach at entry 0 of both tables): the
-    // vectors are built from registers, as a store of four scalars and a
-    // load of all four would stall.
+    // Every lane reads (those out of reach at entry 0 of both tables).
     const __m128i lastBelow = _mm_set1_epi32(last - 1);
     const __m128i kc = _mm_or_si128(_mm_and_si128(_mm_castps_si128(atLast), lastBelow),
                                     _mm_andnot_si128(_mm_castps_si128(atLast), k));
@@ -352,18 +353,73 @@ __attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m
     _mm_store_si128(reinterpret_cast<__m128i*>(ka), kc);
     const float* tb = pf.table;
     const float* cv = pf.curve;
-    constexpr int wrap = tableSize - 1;
-    const __m128 t0 = _mm_set_ps(tb[ja[3]], tb[ja[2]], tb[ja[1]], tb[ja[0]]);
-    const __m128 t1 = _mm_set_ps(tb[(ja[3] + 1) & wrap], tb[(ja[2] + 1) & wrap], tb[(ja[1] + 1) & wrap],
-                                 tb[(ja[0] + 1) & wrap]);
-    const __m128 a = _mm_set_ps(cv[ka[3]], cv[ka[2]], cv[ka[1]], cv[ka[0]]);
-    const __m128 b = _mm_set_ps(cv[ka[3] + 1], cv[ka[2] + 1], cv[ka[1] + 1], cv[ka[0] + 1]);
+    // Each lane reads two neighbours of each table: one 64-bit load a pair,
+    // unless a lane's second neighbour wraps to the table's start.
+    __m128 t0, t1;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(j, top)) == 0)
+        loadPairs4(tb, ja, t0, t1);
+    else
+    {
+        constexpr int wrap = tableSize - 1;
+        t0 = _mm_set_ps(tb[ja[3]], tb[ja[2]], tb[ja[1]], tb[ja[0]]);
+        t1 = _mm_set_ps(tb[(ja[3] + 1) & wrap], tb[(ja[2] + 1) & wrap], tb[(ja[1] + 1) & wrap], tb[(ja[0] + 1) & wrap]);
+    }
+    __m128 a, b;
+    loadPairs4(cv, ka, a, b);
     const __m128 raw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, w), t0), _mm_mul_ps(w, t1));
     const __m128 lerp = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(t, _mm_cvtepi32_ps(k))));
-    const __m128 P = _mm_and_ps(select4(atLast, _mm_set1_ps(pf.curve[last]), lerp), inside);
+    const __m128 P = _mm_and_ps(select4(atLast, _mm_set1_ps(cv[last]), lerp), inside);
     const __m128 f = _mm_mul_ps(P, _mm_set1_ps(pf.force));
-    const __m128 pulled = _mm_add_ps(raw, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(pf.level), raw), f));
-    out = _mm_and_ps(reached, _mm_sub_ps(pulled, raw));
+    const __m128 pulled = _mm_add_ps(raw, _mm_mul_ps(_mm_sub_ps(level, raw), f));
+    change = _mm_sub_ps(pulled, raw);
+    return true;
+}
+
+// What the plain fresh echo reads of the oscillator and of magnet lm, of
+// transformed size `size` (the place and height are left to the caller).
+inline PlainFresh plainFreshOf(const TableOscillator& osc, const float* curve, const MagnetEngine::LiveMagnet& lm,
+                               float size, bool hardWall) noexcept
+{
+    PlainFresh pf;
+    pf.table = osc.table;
+    pf.phaseOffset = osc.phaseOffset;
+    pf.curve = curve;
+    pf.ring = lm.pull.ring;
+    pf.h = lm.pull.h;
+    pf.invRingSpan = lm.pull.invRingSpan;
+    pf.xT = 0.0f;
+    pf.size = size;
+    pf.level = 0.0f;
+    pf.force = lm.force;
+    pf.hardWall = hardWall;
+    return pf;
+}
+
+// MagnetEngine::freshEcho of four positions at once, lane by lane the same
+// arithmetic; false (nothing written) when a lane is too far out for the
+// four-wide frac, which the caller then leaves to the scalar read.
+__attribute__((always_inline)) inline bool plainFresh4(const PlainFresh& pf, __m128 position, __m128& out) noexcept
+{
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    if (!allSmall4(position))
+        return false;
+    const __m128 at = frac4(position);
+    __m128 d = _mm_and_ps(_mm_sub_ps(at, _mm_set1_ps(pf.xT)), absMask);
+    if (!pf.hardWall)
+        d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
+    const __m128 u = _mm_div_ps(d, _mm_set1_ps(pf.size));
+    const __m128 reached = _mm_cmplt_ps(u, one);
+    if (_mm_movemask_ps(reached) == 0)
+    {
+        out = zero;
+        return true;
+    }
+
+    __m128 change;
+    if (!freshChange4<true>(pf, at, u, _mm_set1_ps(pf.level), reached, change))
+        return false;
+    out = _mm_and_ps(reached, change);
     return true;
 }
 
@@ -495,8 +551,157 @@ __attribute__((always_inline)) inline bool readPlainFreshTaps4(const Plan& plan,
     _mm_storeu_ps(echo + 4, result[1]);
     return true;
 }
+
+// What one tap of a fresh echo adds to four samples: readPlainFreshTapsByReach
+// for a single tap, with the samples in the lanes instead of the taps, then
+// the headroom fill of that tap; each lane the same operations as the scalar
+// path, so the same result. q0 holds the samples' start positions, xT and
+// level the magnet's place and height at each of them. False (s left alone)
+// when a lane is too far out for the four-wide frac; `Bounded` when the
+// caller knows no lane can be.
+template <bool Bounded>
+__attribute__((always_inline)) inline bool freshTap4(const PlainFresh& pf, float offset, float gain, __m128 q0,
+                                                     __m128 xT, __m128 level, __m128& s) noexcept
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+
+    __m128 q = _mm_sub_ps(q0, _mm_set1_ps(offset));
+    __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    if (pf.hardWall)
+    {
+        keep = _mm_and_ps(_mm_cmpge_ps(q, zero), _mm_cmple_ps(q, one));
+        q = _mm_and_ps(keep, q);
+    }
+    else
+    {
+        if (!Bounded && !allSmall4(q))
+            return false;
+        q = frac4(q);
+    }
+    if (!Bounded && !allSmall4(q))
+        return false;
+    const __m128 at = frac4(q);
+    __m128 d = _mm_and_ps(_mm_sub_ps(at, xT), absMask);
+    if (!pf.hardWall)
+        d = select4(_mm_cmpgt_ps(d, half), _mm_sub_ps(one, d), d);
+    // d >= size gives d / size >= 1: only a lane with d < size can reach.
+    const __m128 size = _mm_set1_ps(pf.size);
+    if (_mm_movemask_ps(_mm_and_ps(keep, _mm_cmplt_ps(d, size))) == 0)
+        return true; // every lane echoes 0, which the fill passes over
+    const __m128 u = _mm_div_ps(d, size);
+    const __m128 reached = _mm_and_ps(keep, _mm_cmplt_ps(u, one));
+    if (_mm_movemask_ps(reached) == 0)
+        return true;
+
+    __m128 change;
+    if (!freshChange4<!Bounded>(pf, at, u, level, reached, change))
+        return false;
+    const __m128 echo = _mm_and_ps(reached, _mm_mul_ps(change, _mm_set1_ps(gain)));
+
+    // s += e * std::max(1 - |s|, 0) where |e| > 0.00001; std::max(a, b) is
+    // _mm_max_ps(b, a), which keeps a NaN in a as std::max does.
+    const __m128 fills = _mm_cmpgt_ps(_mm_and_ps(echo, absMask), _mm_set1_ps(0.00001f));
+    const __m128 room = _mm_max_ps(zero, _mm_sub_ps(one, _mm_and_ps(s, absMask)));
+    s = select4(fills, _mm_add_ps(s, _mm_mul_ps(echo, room)), s);
+    return true;
+}
 #endif
 } // namespace
+
+bool MagnetEngine::echoTapsStretchable(const LiveMagnet& lm, const PassContext& ctx, float sizeT) const noexcept
+{
+#ifdef VESK_ECHO_TAPS_SSE2
+    const bool fresh = phaseDelayFull != nullptr && *phaseDelayFull;
+    if (!fresh || std::fabs(lm.phase) > 0.001f || lm.phasePerSample || lm.delayPerSample)
+        return false;
+    const MagnetState& rec = magnets[lm.m];
+    const bool plainView = !(std::fabs(ctx.warp - 1.0f) > 0.0001f) && !(std::fabs(ctx.centre) > 0.001f)
+                           && !(std::fabs(ctx.zoom - 1.0f) > 0.0001f);
+    return plainView && lm.fixedShape && !lm.shapePerSample && oscillator != nullptr && rec.exists && sizeT > 0.0001f
+           && ctx.absoluteMix == 0.0f && !(lm.pull.blend > 0.001f) && !lm.pull.steps && !lm.pull.gate
+           && !(std::fabs(rec.unfold) > 0.001f) && !(std::fabs(rec.bend) > 0.001f);
+#else
+    (void) lm, (void) ctx, (void) sizeT;
+    return false;
+#endif
+}
+
+void MagnetEngine::applyEchoTapsStretch(const LiveMagnet& lm, const PassContext& ctx, float sizeT, const float* pfs,
+                                        const float* xTs, const float* levels, float* s, int count) noexcept
+{
+#ifdef VESK_ECHO_TAPS_SSE2
+    const MagnetState& rec = magnets[lm.m];
+    const float dl = rec.delay.get();
+    const float fb = rec.feedback.get();
+    if (!(std::fabs(dl) > 0.001f && std::fabs(fb) >= 0.001f))
+        return; // neither the mirror nor the taps: nothing to add
+
+    const bool timing = profilerEnabled != nullptr && *profilerEnabled;
+    const Clock::time_point started = timing ? Clock::now() : Clock::time_point {};
+
+    const bool loop = delayFeedbackLoop != nullptr && *delayFeedbackLoop;
+    EchoPlan& plan = echoPlans[lm.m];
+    if (dl != plan.delay || fb != plan.feedback || lm.phase != plan.phase || lm.size != plan.size
+        || sizeT != plan.sizeT || loop != plan.loop)
+        planDelayTaps(plan, dl, fb, lm.phase, lm.size, sizeT, loop);
+    // Without the mirror's phase there is no companion read.
+    if (plan.taps > 0)
+    {
+        const PlainFresh pf = plainFreshOf(*oscillator, profileCurves[lm.m], lm, sizeT, ctx.hardWall);
+
+        // Phases within the cycle and taps and a phase offset of moderate
+        // size keep every lane within the four-wide frac's range.
+        bool bounded = std::fabs(pf.phaseOffset) < 1048576.0f;
+        for (int t = 0; t < plan.taps; ++t)
+            bounded = bounded && std::fabs(plan.offsets[t]) < 1048576.0f;
+        for (int j = 0; j < count; ++j)
+            bounded = bounded && pfs[j] >= 0.0f && pfs[j] <= 1.0f;
+
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 q0 = _mm_loadu_ps(pfs + j), xT = _mm_loadu_ps(xTs + j), level = _mm_loadu_ps(levels + j);
+            __m128 v = _mm_loadu_ps(s + j);
+            bool done = true;
+            if (bounded)
+                for (int t = 0; t < plan.taps; ++t)
+                    freshTap4<true>(pf, plan.offsets[t], plan.gains[t], q0, xT, level, v);
+            else
+                for (int t = 0; t < plan.taps && done; ++t)
+                    done = freshTap4<false>(pf, plan.offsets[t], plan.gains[t], q0, xT, level, v);
+            if (done)
+            {
+                _mm_storeu_ps(s + j, v);
+                continue;
+            }
+            // A lane beyond the four-wide frac: these four go the scalar way.
+            for (int k = j; k < j + 4; ++k)
+                echoTapsOfSample(lm, ctx, sizeT, pfs[k], xTs[k], levels[k], s[k]);
+        }
+        for (; j < count; ++j)
+            echoTapsOfSample(lm, ctx, sizeT, pfs[j], xTs[j], levels[j], s[j]);
+    }
+
+    if (timing)
+        tapTime += Clock::now() - started;
+#else
+    for (int j = 0; j < count; ++j)
+        echoTapsOfSample(lm, ctx, sizeT, pfs[j], xTs[j], levels[j], s[j]);
+#endif
+}
+
+void MagnetEngine::echoTapsOfSample(const LiveMagnet& lm, const PassContext& ctx, float sizeT, float pf, float xT,
+                                    float level, float& sample) noexcept
+{
+    PassContext c = ctx;
+    c.pf = pf;
+    PassResult r;
+    r.xT = xT;
+    r.sizeT = sizeT;
+    r.level = level;
+    applyEchoTaps(lm, c, r, sample);
+}
 
 void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r,
                                  float& sample) noexcept
@@ -562,18 +767,9 @@ void MagnetEngine::applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, c
                 && !(lm.pull.blend > 0.001f) && !lm.pull.steps && !lm.pull.gate
                 && !(std::fabs(rec.unfold) > 0.001f) && !(std::fabs(rec.bend) > 0.001f))
             {
-                PlainFresh pf;
-                pf.table = oscillator->table;
-                pf.phaseOffset = oscillator->phaseOffset;
-                pf.curve = profileCurves[lm.m];
-                pf.ring = lm.pull.ring;
-                pf.h = lm.pull.h;
-                pf.invRingSpan = lm.pull.invRingSpan;
+                PlainFresh pf = plainFreshOf(*oscillator, profileCurves[lm.m], lm, r.sizeT, view.hardWall);
                 pf.xT = r.xT;
-                pf.size = r.sizeT;
                 pf.level = r.level;
-                pf.force = lm.force;
-                pf.hardWall = view.hardWall;
                 read = plan.withCompanion ? readPlainFreshTaps4(plan, pf, q0, echo)
                                           : readPlainFreshTapsByReach(plan, pf, q0, echo);
             }

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float kPi = 3.1415927f;
@@ -70,6 +74,86 @@ float harmonicSum(float g, int count, float oddWeight, float evenWeight) noexcep
     return (acc[0] + acc[2]) * w[0] + (acc[1] + acc[3]) * w[1];
 }
 
+// Which harmonics "Harm Filter" (type 10) or "Odd/Even" (11) sums for an
+// amount of magnitude e, with `harmonics` below half the sample rate.
+struct HarmonicSet
+{
+    int count;
+    float odd, even;
+};
+
+inline HarmonicSet harmonicSet(int type, float e, int harmonics) noexcept
+{
+    if (type == 10)
+    {
+        const int N = harmonics < 2 ? 1 : harmonics;
+        // A modulated amount beyond 1 adds no harmonics above half the sample rate.
+        return { std::clamp(static_cast<int>(static_cast<float>(N) * e), 1, N), 1.0f, 1.0f };
+    }
+    const int N = std::max(harmonics, 2);
+    return { N, e <= 0.5f ? 1.0f : 2.0f * (1.0f - e), e <= 0.5f ? 2.0f * e : 1.0f };
+}
+
+#if defined(__SSE2__)
+// fastSin of four angles, lane by lane the same arithmetic; false when a lane
+// is beyond the range it reads the table in (the caller then takes them one
+// by one).
+inline bool fastSin4(__m128 x, __m128& out) noexcept
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 t = _mm_mul_ps(x, _mm_set1_ps(2607.5945f));
+    const __m128 turns = _mm_mul_ps(t, _mm_set1_ps(1.0f / 16384.0f));
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(turns, absMask), _mm_set1_ps(8388608.0f))) != 0xF)
+        return false;
+    const __m128i whole = _mm_cvttps_epi32(turns);
+    __m128 w = _mm_cvtepi32_ps(whole);
+    w = _mm_sub_ps(w, _mm_and_ps(_mm_cmpgt_ps(w, turns), _mm_set1_ps(1.0f))); // floor for negative angles
+    t = _mm_sub_ps(t, _mm_mul_ps(w, _mm_set1_ps(16384.0f)));
+    t = _mm_add_ps(t, _mm_and_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_set1_ps(16384.0f)));
+    const __m128i i = _mm_cvttps_epi32(t);
+    const __m128i mask = _mm_set1_epi32(sineTableSize - 1);
+    alignas(16) int32_t ia[4], ib[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ia), _mm_and_si128(i, mask));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_and_si128(_mm_add_epi32(i, _mm_set1_epi32(1)), mask));
+    const __m128 a = _mm_set_ps(sineTable[ia[3]], sineTable[ia[2]], sineTable[ia[1]], sineTable[ia[0]]);
+    const __m128 b = _mm_set_ps(sineTable[ib[3]], sineTable[ib[2]], sineTable[ib[1]], sineTable[ib[0]]);
+    out = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(t, _mm_cvtepi32_ps(i))));
+    return true;
+}
+
+// harmonicSum of four angles, one in each lane: the same rotations and sums
+// lane by lane, so the same results.
+inline bool harmonicSum4(__m128 g, const HarmonicSet& set, __m128& out) noexcept
+{
+    __m128 s1, c1;
+    if (!fastSin4(g, s1) || !fastSin4(_mm_add_ps(g, _mm_set1_ps(kHalfPi)), c1))
+        return false;
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 s2 = _mm_mul_ps(_mm_mul_ps(two, s1), c1), c2 = _mm_sub_ps(_mm_mul_ps(c1, c1), _mm_mul_ps(s1, s1));
+    const __m128 s3 = _mm_add_ps(_mm_mul_ps(s2, c1), _mm_mul_ps(c2, s1));
+    const __m128 c3 = _mm_sub_ps(_mm_mul_ps(c2, c1), _mm_mul_ps(s2, s1));
+    const __m128 s4 = _mm_mul_ps(_mm_mul_ps(two, s2), c2), c4 = _mm_sub_ps(_mm_mul_ps(c2, c2), _mm_mul_ps(s2, s2));
+    __m128 re[4] = { c1, c2, c3, c4 };
+    __m128 im[4] = { s1, s2, s3, s4 };
+    __m128 acc[4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+    const float* inv = kHarmonicWeights.inverse;
+    int i = 0;
+    for (; i + 4 <= set.count; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            acc[k] = _mm_add_ps(acc[k], _mm_mul_ps(im[k], _mm_set1_ps(inv[i + k])));
+            const __m128 r = _mm_sub_ps(_mm_mul_ps(re[k], c4), _mm_mul_ps(im[k], s4));
+            im[k] = _mm_add_ps(_mm_mul_ps(re[k], s4), _mm_mul_ps(im[k], c4));
+            re[k] = r;
+        }
+    for (int k = 0; i + k < set.count; ++k)
+        acc[k] = _mm_add_ps(acc[k], _mm_mul_ps(im[k], _mm_set1_ps(inv[i + k])));
+    out = _mm_add_ps(_mm_mul_ps(_mm_add_ps(acc[0], acc[2]), _mm_set1_ps(set.odd)),
+                     _mm_mul_ps(_mm_add_ps(acc[1], acc[3]), _mm_set1_ps(set.even)));
+    return true;
+}
+#endif
+
 // Harmonics below half the sample rate for a note at hz (at least 20 Hz).
 inline int harmonicsBelowNyquist(double sampleRate, float hz) noexcept
 {
@@ -87,8 +171,27 @@ void MagnetEngine::refreshFxRates() noexcept
     fxRates.harmonics = harmonicsBelowNyquist(sampleRate, fxRates.noteHz);
 }
 
-void MagnetEngine::applyMagnetFx(float* sample, float amount, int type, float dn, float phase, float size,
-                                 int m) noexcept
+void MagnetEngine::harmonicSumsFor(float amount, int type, const float* phases, int count, float* sums) noexcept
+{
+    if (fxRates.frequencyKey != frequency || fxRates.sampleRateKey != sampleRate)
+        refreshFxRates();
+    const HarmonicSet set = harmonicSet(type, std::fabs(amount), fxRates.harmonics);
+    int q = 0;
+#if defined(__SSE2__)
+    for (; q + 4 <= count; q += 4)
+    {
+        __m128 sum;
+        if (!harmonicSum4(_mm_mul_ps(_mm_loadu_ps(phases + q), _mm_set1_ps(kTurn)), set, sum))
+            break;
+        _mm_storeu_ps(sums + q, sum);
+    }
+#endif
+    for (; q < count; ++q)
+        sums[q] = harmonicSum(phases[q] * kTurn, set.count, set.odd, set.even);
+}
+
+void MagnetEngine::applyMagnetFx(float* sample, float amount, int type, float dn, float phase, float size, int m,
+                                 const float* harmonic) noexcept
 {
     const float e = std::fabs(amount);
     if (!(e > 0.001f) || dn > 1.0f)
@@ -184,19 +287,12 @@ void MagnetEngine::applyMagnetFx(float* sample, float amount, int type, float dn
         case 11: // "Odd/Even"
         {
             float s;
-            if (type == 10)
-            {
-                const int N = fxRates.harmonics < 2 ? 1 : fxRates.harmonics;
-                // A modulated amount beyond 1 adds no harmonics above half the sample rate.
-                const int count = std::clamp(static_cast<int>(static_cast<float>(N) * e), 1, N);
-                s = harmonicSum(g, count, 1.0f, 1.0f);
-            }
+            if (harmonic != nullptr)
+                s = *harmonic;
             else
             {
-                const int N = std::max(fxRates.harmonics, 2);
-                const float odd = e <= 0.5f ? 1.0f : 2.0f * (1.0f - e);
-                const float even = e <= 0.5f ? 2.0f * e : 1.0f;
-                s = harmonicSum(g, N, odd, even);
+                const HarmonicSet set = harmonicSet(type, e, fxRates.harmonics);
+                s = harmonicSum(g, set.count, set.odd, set.even);
             }
             u = s * h * harmonicGain[m];
             // The gain settles where the output just stays within full scale.

@@ -78,6 +78,7 @@ void MagnetEngine::noteOn(float /*velocity*/)
 {
     std::fill(std::begin(wave), std::end(wave), 0.0f);
     std::memset(history, 0, sizeof(history));
+    std::fill(std::begin(historyClearTo), std::end(historyClearTo), static_cast<int32_t>(maxCycleLength));
 
     if (registry != nullptr)
     {
@@ -100,7 +101,11 @@ void MagnetEngine::noteOn(float /*velocity*/)
 
 void MagnetEngine::clearHistory(int m) noexcept
 {
-    std::fill(history[m], history[m] + std::clamp(cycleLength, 0, static_cast<int32_t>(maxCycleLength)), 0.0f);
+    const int32_t length = std::clamp(cycleLength, 0, static_cast<int32_t>(maxCycleLength));
+    if (historyClearTo[m] >= length)
+        return;
+    std::fill(history[m], history[m] + length, 0.0f);
+    historyClearTo[m] = length;
 }
 
 //==============================================================================
@@ -215,8 +220,8 @@ __attribute__((always_inline)) inline float MagnetEngine::reachDistance(const Li
 // The sample s within the magnet's reach (r.dn < 1) bent by its pull, bend
 // and effect.
 __attribute__((always_inline)) inline float MagnetEngine::pullSample(const LiveMagnet& lm, float s,
-                                                                     const PassContext& ctx,
-                                                                     const PassResult& r) noexcept
+                                                                     const PassContext& ctx, const PassResult& r,
+                                                                     const float* harmonic) noexcept
 {
     float u = r.dn;
     if (std::fabs(lm.unfold) > 0.001f)
@@ -232,7 +237,7 @@ __attribute__((always_inline)) inline float MagnetEngine::pullSample(const LiveM
     if (std::fabs(lm.bend) > 0.001f)
         s = bendSample(s, lm.bend);
     if (lm.hasFx)
-        applyMagnetFx(&s, lm.fxAmount, lm.distortType, r.dn, ctx.pf, r.sizeT, lm.m);
+        applyMagnetFx(&s, lm.fxAmount, lm.distortType, r.dn, ctx.pf, r.sizeT, lm.m, harmonic);
     return s;
 }
 
@@ -247,6 +252,7 @@ __attribute__((always_inline)) inline float MagnetEngine::passPlaced(const LiveM
         s = pullSample(lm, s, ctx, r);
 
     history[lm.m][ctx.historyIndex] = s - input;
+    historyClearTo[lm.m] = 0;
     if (lm.hasTaps)
         applyEchoTaps(lm, ctx, r, s);
 
@@ -382,6 +388,7 @@ void MagnetEngine::process(float* buffer, int n)
             std::fill(cb, cb + std::min(n, static_cast<int>(clusterBufferLength)), 0.0f);
 
     BlockSetup setup;
+    setup.live = liveMagnets;
     PassContext& ctx = setup.ctx;
 
     // Cycle geometry. A frequency of 0 (or a broken rate) must not make the
@@ -726,11 +733,9 @@ void MagnetEngine::prepareMainPath(BlockSetup& setup, ModulatedParam* const (*pe
                 ++lm.numPosMods;
             }
 
-        for (int k = 0; k < kNumMagnetParams; ++k)
-        {
-            lm.perSample[k] = perSampleRecs[m][k];
-            lm.anyPerSample = lm.anyPerSample || lm.perSample[k] != nullptr;
-        }
+        std::copy(perSampleRecs[m], perSampleRecs[m] + kNumMagnetParams, lm.perSample);
+        lm.anyPerSample = std::any_of(lm.perSample, lm.perSample + kNumMagnetParams,
+                                      [](const ModulatedParam* r) { return r != nullptr; });
         lm.shapePerSample = lm.perSample[kShape] != nullptr;
         lm.phasePerSample = lm.perSample[kPhase] != nullptr;
         lm.fxPerSample = lm.perSample[kFx] != nullptr;
@@ -1057,7 +1062,8 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
 {
     constexpr int stretch = 512;
     float input[stretch], acc[stretch], pfs[stretch], rps[stretch];
-    float xs[stretch], xTs[stretch], levels[stretch], dns[stretch], change[stretch];
+    float xs[stretch], xTs[stretch], levels[stretch], dns[stretch], change[stretch], pulled[stretch];
+    float reachedPhases[stretch], harmonics[stretch];
     int32_t reached[stretch];
     double phases[stretch];
     int32_t historyIndex[stretch], runStart[stretch], runLength[stretch];
@@ -1144,6 +1150,29 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
         if constexpr (Profiling)
             t1 = Clock::now();
 
+        // The samples within a magnet's reach, in order; for the harmonic
+        // effects, which sum the same harmonics at every sample's phase, the
+        // sums of them all, four at a time.
+        bool harmonicsReady = false;
+        const auto gatherReached = [&](const LiveMagnet& lm, const float* dn, const float* pf, int n, int32_t* at,
+                                       float* phasesOut, float* sums) {
+            int numReached = 0;
+            for (int j = 0; j < n; ++j)
+            {
+                at[numReached] = j;
+                numReached += dn[j] < 1.0f ? 1 : 0;
+            }
+            harmonicsReady = lm.hasFx && !lm.fxPerSample && (lm.distortType == 10 || lm.distortType == 11)
+                             && std::fabs(lm.fxAmount) > 0.001f && numReached >= 4;
+            if (harmonicsReady)
+            {
+                for (int q = 0; q < numReached; ++q)
+                    phasesOut[q] = pf[at[q]];
+                harmonicSumsFor(lm.fxAmount, lm.distortType, phasesOut, numReached, sums);
+            }
+            return numReached;
+        };
+
         // The magnets, each over the whole stretch: placed, then measured,
         // then pulled where they reach.
         for (int m = 0; m < setup.numLive; ++m)
@@ -1154,7 +1183,10 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
             reachStretch(lm, rps, xTs, sizeT, ctx.hardWall, count, dns);
 
             PassContext c = ctx;
-            if (window || lm.hasTaps || hasClusters)
+            // Fresh echoes read neither the history nor another sample: a
+            // magnet's taps can then run over the stretch after its pull.
+            const bool tapStretch = lm.hasTaps && !window && !hasClusters && echoTapsStretchable(lm, c, sizeT);
+            if (window || hasClusters || (lm.hasTaps && !tapStretch))
             {
                 for (int j = 0; j < count; ++j)
                 {
@@ -1177,18 +1209,29 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                 const bool plain = lm.fixedShape && !lm.shapePerSample && !ps.steps && !ps.gate
                                    && !(ps.blend > 0.001f) && !(std::fabs(lm.unfold) > 0.001f)
                                    && !(std::fabs(lm.bend) > 0.001f) && !lm.hasFx && ctx.absoluteMix == 0.0f;
-                if (plain)
+                if (tapStretch)
+                {
+                    // The pulled samples themselves, which the taps go on from.
+                    std::copy(input, input + count, pulled);
+                    const int numReached = gatherReached(lm, dns, pfs, count, reached, reachedPhases, harmonics);
+                    for (int q = 0; q < numReached; ++q)
+                    {
+                        const int j = reached[q];
+                        c.pf = pfs[j];
+                        c.rp = rps[j];
+                        const PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
+                        pulled[j] = pullSample(lm, input[j], c, r, harmonicsReady ? harmonics + q : nullptr);
+                    }
+                    for (int j = 0; j < count; ++j)
+                        change[j] = pulled[j] - input[j];
+                }
+                else if (plain)
                     plainPullStretch(profileCurves[lm.m], ps, lm.force, input, levels, dns, change, count);
                 else
                 {
                     // Otherwise the samples within the reach are gathered first,
                     // so that the loop over them has no branch.
-                    int numReached = 0;
-                    for (int j = 0; j < count; ++j)
-                    {
-                        reached[numReached] = j;
-                        numReached += dns[j] < 1.0f ? 1 : 0;
-                    }
+                    const int numReached = gatherReached(lm, dns, pfs, count, reached, reachedPhases, harmonics);
                     for (int j = 0; j < count; ++j)
                         change[j] = input[j] - input[j];
                     for (int q = 0; q < numReached; ++q)
@@ -1197,10 +1240,11 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                         c.pf = pfs[j];
                         c.rp = rps[j];
                         const PassResult r { xs[j], xTs[j], sizeT, levels[j], dns[j] };
-                        change[j] = pullSample(lm, input[j], c, r) - input[j];
+                        change[j] = pullSample(lm, input[j], c, r, harmonicsReady ? harmonics + q : nullptr) - input[j];
                     }
                 }
                 float* const h = history[lm.m];
+                historyClearTo[lm.m] = 0;
                 for (int q = 0; q < numRuns; ++q)
                 {
                     float* const to = h + historyIndex[runStart[q]];
@@ -1211,6 +1255,12 @@ void MagnetEngine::runBlockPath(float* buffer, int n, BlockSetup& setup) noexcep
                     else // short runs of high notes: a call would cost more than the copy
                         for (int k = 0; k < length; ++k)
                             to[k] = from[k];
+                }
+                if (tapStretch)
+                {
+                    applyEchoTapsStretch(lm, ctx, sizeT, pfs, xTs, levels, pulled, count);
+                    for (int j = 0; j < count; ++j)
+                        change[j] = pulled[j] - input[j];
                 }
                 for (int j = 0; j < count; ++j)
                     acc[j] += change[j];

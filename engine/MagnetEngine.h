@@ -56,7 +56,13 @@ public:
                         float absoluteMix, bool hardWall, bool sameForm, bool shapePerSample) const noexcept;
 
     // One magnet's effect on one sample (the twelve effect types).
-    void applyMagnetFx(float* sample, float amount, int type, float dn, float phase, float size, int m) noexcept;
+    // With `harmonic` given, "Harm Filter" and "Odd/Even" take that sum (what
+    // harmonicSumsFor worked out for the phase) instead of summing it here.
+    void applyMagnetFx(float* sample, float amount, int type, float dn, float phase, float size, int m,
+                       const float* harmonic = nullptr) noexcept;
+    // The harmonic sums "Harm Filter" or "Odd/Even" (type 10 or 11) with the
+    // amount takes at each of `count` phases, four at a time.
+    void harmonicSumsFor(float amount, int type, const float* phases, int count, float* sums) noexcept;
 
     // Single-sample force map: `s` bent the way the magnets bend the cycle at
     // position `p` (0 .. 1), with their pull and effect but none of the
@@ -145,6 +151,10 @@ public:
     int32_t trajectoryLogCounter = 0; // active magnets moved, for the throttled "drag" line
 
     float history[kNumMagnets][maxCycleLength] {};
+    // How many leading entries of each history are known to hold 0 (the
+    // writes of the magnet passes forget it): a silent magnet's history is
+    // not cleared again every block.
+    int32_t historyClearTo[kNumMagnets] {};
 
     // Stereo stage and octave path state.
     double detunePhaseA = -1.0, detunePhaseB = -1.0;
@@ -257,7 +267,8 @@ private:
     void viewPlace(const PassContext& ctx, float& x, float& xT) const noexcept;
     static float placedSize(const LiveMagnet& lm, const PassContext& ctx) noexcept;
     static float reachDistance(const LiveMagnet& lm, float rp, float xT, float sizeT, bool hardWall) noexcept;
-    float pullSample(const LiveMagnet& lm, float s, const PassContext& ctx, const PassResult& r) noexcept;
+    float pullSample(const LiveMagnet& lm, float s, const PassContext& ctx, const PassResult& r,
+                     const float* harmonic = nullptr) noexcept;
     float passPlaced(const LiveMagnet& lm, float input, const PassContext& ctx, PassResult& r) noexcept;
     void placeStretch(const LiveMagnet& lm, const PassContext& ctx, int first, int count, float* x, float* xT,
                       float* level) const noexcept;
@@ -270,6 +281,20 @@ private:
 
     // Stages that later features fill in; each does the least it may.
     void applyEchoTaps(const LiveMagnet& lm, const PassContext& ctx, const PassResult& r, float& sample) noexcept;
+    // applyEchoTaps over `count` samples of the block path, four samples at a
+    // time, where echoTapsStretchable: s[j] is sample j after the magnet's
+    // pull, pfs, xTs and levels its phase and the magnet's transformed place
+    // and height there, sizeT the magnet's transformed size for the stretch.
+    // Fresh echoes neither read nor write the history, so each sample's
+    // taps depend on that sample alone.
+    void applyEchoTapsStretch(const LiveMagnet& lm, const PassContext& ctx, float sizeT, const float* pfs,
+                              const float* xTs, const float* levels, float* s, int count) noexcept;
+    // True for fresh echoes in an unmoved view without the mirror, of a
+    // magnet whose force law is the plain one and whose echo settings hold
+    // for the block.
+    bool echoTapsStretchable(const LiveMagnet& lm, const PassContext& ctx, float sizeT) const noexcept;
+    void echoTapsOfSample(const LiveMagnet& lm, const PassContext& ctx, float sizeT, float pf, float xT, float level,
+                          float& sample) noexcept;
     void matchClusterLevels(int i) noexcept;
     void applyStraighten(float& sample, float pf, float amount) noexcept;
     void applyAnchors(float& sample, float rp, int i) noexcept;
@@ -284,6 +309,9 @@ private:
     static float centreShiftRemoved(float x, float centre) noexcept;
 
     MagnetState localMagnets[kNumMagnets];
+    // The live magnets of the current call (see BlockSetup), kept here so a
+    // call does not construct eight of them on its stack.
+    LiveMagnet liveMagnets[kNumMagnets];
 
     //==========================================================================
     // Effects, echoes and output shaping.

@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 // The block-rate picture of one call: which magnets act and which stages run.
 struct MagnetEngine::BlockSetup
 {
-    LiveMagnet live[kNumMagnets];
+    // The engine's own records, written afresh for the call up to numLive.
+    LiveMagnet* live = nullptr;
     int numLive = 0;
 
     PassContext ctx;

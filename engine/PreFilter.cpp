@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float active = 0.001f;
@@ -109,6 +113,50 @@ void PreFilter::runCutoffOnly(float* left, float* right, int n, MorphFilterStage
                               MorphFilterStage& stageRight, const MorphSettings& filter, bool lowPass,
                               float lowPassGain, float amount, float wet) noexcept
 {
+#if defined(__SSE2__)
+    if constexpr (twoBuffers)
+    {
+        // The settings hold for the call: both stages take their coefficients
+        // and gain once, as their first processSample would, and then run side
+        // by side in the two lanes when they compute the same.
+        const double fc = morphfilter::limitCutoff(static_cast<double>(filter.cutoff), stageLeft.sampleRate);
+        const double fcRight = morphfilter::limitCutoff(static_cast<double>(filter.cutoff), stageRight.sampleRate);
+        stageLeft.setLimitedCutoff(fc);
+        stageLeft.setGain(filter.gain);
+        stageRight.setLimitedCutoff(fcRight);
+        stageRight.setGain(filter.gain);
+        if (n > 0 && stageLeft.sameArithmetic(stageRight) && stageLeft.amount2 <= 0.001f)
+        {
+            MorphFilterStage& l = stageLeft;
+            MorphFilterStage& r = stageRight;
+            __m128d sa = _mm_set_pd(r.s1a, l.s1a), sb = _mm_set_pd(r.s1b, l.s1b);
+            const __m128d c1 = _mm_set1_pd(l.a1), c2 = _mm_set1_pd(l.a2), c3 = _mm_set1_pd(l.a3);
+            const __m128d k = _mm_set1_pd(l.k1), gain = _mm_set1_pd(l.linearGain);
+            const double m = static_cast<double>(filter.morph);
+            const __m128 dry = _mm_set1_ps(1.0f - amount), mix = _mm_set1_ps(amount);
+            const __m128 dryWet = _mm_set1_ps(1.0f - wet), vwet = _mm_set1_ps(wet);
+            const __m128 lpGain = _mm_set1_ps(lowPassGain);
+            const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                const __m128 x = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+                const __m128d u = _mm_mul_pd(_mm_cvtps_pd(x), gain);
+                __m128 f = _mm_cvtpd_ps(morphfilter::runSectionPair(u, sa, sb, c1, c2, c3, k, m));
+                if (lowPass)
+                    f = _mm_mul_ps(f, lpGain);
+                const __m128 y = _mm_add_ps(_mm_mul_ps(dry, x), _mm_mul_ps(mix, f));
+                const __m128 v = _mm_add_ps(_mm_mul_ps(dryWet, x), _mm_mul_ps(vwet, y));
+                // std::clamp(v, -1, 1), which lets a NaN through.
+                const __m128 out = _mm_min_ps(high, _mm_max_ps(low, v));
+                _mm_store_ss(left + i, out);
+                _mm_store_ss(right + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+            }
+            morphfilter::storeLanes(sa, l.s1a, r.s1a);
+            morphfilter::storeLanes(sb, l.s1b, r.s1b);
+            return;
+        }
+    }
+#endif
     for (int i = 0; i < n; ++i)
     {
         const float xl = left[i];

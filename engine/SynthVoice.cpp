@@ -8,6 +8,7 @@
 #include "engine/MagnetEngine.h"
 #include "engine/PreFilter.h"
 #include "engine/SubOscNode.h"
+#include "engine/VoiceOutputMix.h"
 #include "engine/Synth.h"
 #include "modulation/DebugLog.h"
 #include "modulation/ModRouter.h"
@@ -47,6 +48,7 @@ enum StageTime
 };
 
 void smoothInto(float& field, float measured) noexcept { field = 0.9f * field + 0.1f * measured; }
+
 
 // Gain of the main signal from one extra oscillator's main volume m.
 float mainVolumeFactor(float m) noexcept
@@ -150,7 +152,14 @@ bool SynthVoice::canPlaySound(juce::SynthesiserSound* sound)
 
 PreFilter* SynthVoice::getPreFilter() const noexcept
 {
-    return dynamic_cast<PreFilter*>(chain.getNode(preFilterPosition));
+    // The cast is worked out again only when the node at the position changed.
+    SignalNode* const node = chain.getNode(preFilterPosition);
+    if (node != preFilterNode)
+    {
+        preFilterNode = node;
+        preFilterCast = dynamic_cast<PreFilter*>(node);
+    }
+    return preFilterCast;
 }
 
 ParamRegistry* SynthVoice::engineRegistry() const noexcept
@@ -615,7 +624,11 @@ void SynthVoice::renderSubBlock(juce::AudioBuffer<float>& output, int offset, in
 
         float* out0 = output.getWritePointer(0);
         float* out1 = output.getWritePointer(1);
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        if (!(autoPan > 0.0f))
+            i = voice_mix::mixFourAtATime(out0 + offset, out1 + offset, left, right, std::min(n, PreFilter::maxMarks), g2, pl, pr,
+                               spread, pf != nullptr ? pf->marks : nullptr);
+        for (; i < n; ++i)
         {
             float l = finiteOr(g2 * left[i], 0.0f);
             float r = finiteOr(g2 * right[i], 0.0f);
@@ -629,8 +642,8 @@ void SynthVoice::renderSubBlock(juce::AudioBuffer<float>& output, int offset, in
                 r *= 1.0f - autoPan * a;
             }
             const float m = pf != nullptr ? spread * pf->marks[i] : 0.0f;
-            out0[offset + i] += l * (pl - m * pl * 0.5f + m * pr * 0.5f);
-            out1[offset + i] += r * (pr + m * pl * 0.5f - m * pr * 0.5f);
+            out0[offset + i] += l * voice_mix::leftWeight(pl, pr, m);
+            out1[offset + i] += r * voice_mix::rightWeight(pl, pr, m);
         }
     }
     else if (channels == 1)

@@ -191,6 +191,9 @@ private:
     float residualRight[kMaxSubBlock] = {};
     float scratch[kMaxSubBlock] = {};
     double currentSampleRate = 44100.0;
+    // getPreFilter's last node and its cast.
+    mutable SignalNode* preFilterNode = nullptr;
+    mutable PreFilter* preFilterCast = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SynthVoice)
 };

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int firstTabulatedShape = TableOscillator::Sine;
@@ -47,6 +51,10 @@ const ShapeCycles& shapeCycles()
     static const ShapeCycles instance;
     return instance;
 }
+
+// Filled while the program or plug-in module is loaded, so the first shape
+// an oscillator takes on the audio thread is a copy, not 10240 table entries.
+const ShapeCycles& filledAtLoad = shapeCycles();
 
 // p - floor(p) without the library call for the values a phase takes;
 // NaN and inf come back as NaN.
@@ -286,28 +294,105 @@ bool TableOscillator::renderSteady(float* out, int n, float* phases, int phaseLi
         smoothedPhase = offset;
     }
 
-    for (int i = 0; i < n; ++i)
+    const bool buffer = shape == Buffer && waveBuffer != nullptr && waveLength != nullptr && *waveLength > 1;
+    const double shift = static_cast<double>(offset);
+    // The phase steps one after another; the reads they lead to do not
+    // depend on each other and go four at a time.
+    constexpr int chunk = 256;
+    double stepped[chunk];
+    for (int from = 0; from < n; from += chunk)
     {
-        if (phases != nullptr && i < phaseLimit)
-            phases[i] = static_cast<float>(phase);
-        phase += increment;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        if (!(phase >= 0.0 && phase < 1.0))
+        const int count = std::min(chunk, n - from);
+        double ph = phase;
+        for (int j = 0; j < count; ++j)
         {
-            phase = fractionalPart(phase);
-            if (!(phase >= 0.0 && phase < 1.0))
-                phase = 0.0;
+            const int i = from + j;
+            if (phases != nullptr && i < phaseLimit)
+                phases[i] = static_cast<float>(ph);
+            ph += increment;
+            if (ph >= 1.0)
+                ph -= 1.0;
+            if (!(ph >= 0.0 && ph < 1.0))
+            {
+                ph = fractionalPart(ph);
+                if (!(ph >= 0.0 && ph < 1.0))
+                    ph = 0.0;
+            }
+            stepped[j] = ph;
         }
-        const double p = static_cast<double>(offset) + phase;
-        double f = fractionalPart(p);
-        if (!(f >= 0.0 && f < 1.0))
-            f = 0.0;
-        out[i] = (shape == Buffer && waveBuffer != nullptr && waveLength != nullptr && *waveLength > 1)
-                     ? readBuffer(f)
-                     : readTable(f);
+        phase = ph;
+
+        float* const o = out + from;
+        int j = 0;
+        if (!buffer)
+            j = readTableStretch(stepped, shift, o, count);
+        for (; j < count; ++j)
+        {
+            double f = fractionalPart(shift + stepped[j]);
+            if (!(f >= 0.0 && f < 1.0))
+                f = 0.0;
+            o[j] = buffer ? readBuffer(f) : readTable(f);
+        }
     }
     return true;
+}
+
+int TableOscillator::readTableStretch(const double* stepped, double shift, float* out, int count) const noexcept
+{
+#if defined(__SSE2__)
+    // readTable(fractionalPart(shift + phase)) lane by lane: the same
+    // arithmetic, so the same samples. Four lanes whose sums all lie in
+    // [0, 2^31) take the integer conversion fractionalPart takes there; any
+    // other stops the stretch, which the caller finishes one by one.
+    const float* cycle = tableRead;
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), top = _mm_set1_pd(2147483647.0);
+    const __m128d size = _mm_set1_pd(static_cast<double>(tableSize));
+    const __m128i mask = _mm_set1_epi32(tableSize - 1), last = _mm_set1_epi32(tableSize - 1);
+    const __m128i below = _mm_set1_epi32(tableSize - 2);
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        __m128d f[2];
+        __m128i k[2];
+        __m128 w[2];
+        bool inRange = true;
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m128d p = _mm_add_pd(_mm_set1_pd(shift), _mm_loadu_pd(stepped + j + 2 * h));
+            inRange = inRange && _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, top))) == 3;
+            const __m128d frac = _mm_sub_pd(p, _mm_cvtepi32_pd(_mm_cvttpd_epi32(p)));
+            f[h] = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(frac, zero), _mm_cmplt_pd(frac, one)), frac);
+        }
+        if (!inRange)
+            return j;
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m128d t = _mm_mul_pd(f[h], size);
+            k[h] = _mm_and_si128(_mm_cvttpd_epi32(t), mask);
+            w[h] = _mm_cvtpd_ps(_mm_sub_pd(t, _mm_cvtepi32_pd(k[h])));
+        }
+        const __m128i ks = _mm_unpacklo_epi64(k[0], k[1]);
+        const __m128 weight = _mm_movelh_ps(w[0], w[1]);
+        // Pairs of neighbours; the last entry has none and reads alone.
+        const __m128i atLast = _mm_cmpeq_epi32(ks, last);
+        const __m128i pair = _mm_or_si128(_mm_and_si128(atLast, below), _mm_andnot_si128(atLast, ks));
+        alignas(16) int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), pair);
+        const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(cycle + index[0])),
+                                        reinterpret_cast<const __m64*>(cycle + index[1]));
+        const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(cycle + index[2])),
+                                         reinterpret_cast<const __m64*>(cycle + index[3]));
+        const __m128 a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 lerp = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), weight));
+        const __m128 lastLane = _mm_castsi128_ps(atLast);
+        _mm_storeu_ps(out + j, _mm_or_ps(_mm_and_ps(lastLane, b), _mm_andnot_ps(lastLane, lerp)));
+    }
+    return j;
+#else
+    (void) stepped, (void) shift, (void) out, (void) count;
+    return 0;
+#endif
 }
 
 float warpReadPosition(float position, float centre, float zoomFactor, float warpStrength, float zoomOut, bool wrap)

@@ -107,6 +107,9 @@ private:
     void applyPostedWaveform();
     float readBuffer(double f) const;
     float readTable(double f) const;
+    // readTable(fractionalPart(shift + stepped[j])) for j from 0 while the
+    // phases allow the four-wide read; returns how many were read.
+    int readTableStretch(const double* stepped, double shift, float* out, int count) const noexcept;
 
     std::atomic<int> requestedShape { Silence };
     std::atomic<std::uint32_t> requestCount { 0 };

@@ -50,14 +50,6 @@ float bendPhase(float a, float exponent)
     return a + (e - a) * std::fabs(exponent);
 }
 
-float triangle(float x)
-{
-    if (x < 0.25f)
-        return 4.0f * x;
-    if (x < 0.75f)
-        return 2.0f - 4.0f * x;
-    return 4.0f * x - 4.0f;
-}
 } // namespace
 
 float lfoShape(float x, int shape, float exponent)
@@ -72,34 +64,13 @@ float lfoShape(float x, int shape, float exponent)
     switch (shape)
     {
         case 0: return std::sin(a * 6.2831855f);
-        case 1: return triangle(a);
+        case 1: return waveforms::triangle(a);
         case 2: return 2.0f * a - 1.0f;
         case 3: return a < exponent * 0.45f + 0.5f ? 1.0f : -1.0f;
         case 4:
         {
             static constexpr float steps[6] = { 0.7f, -0.4f, 0.3f, -0.8f, 0.5f, -0.2f };
             return steps[sixStepIndex(a)];
-        }
-        default: return 0.0f;
-    }
-}
-
-float oscillatorWaveform(float x, int shape)
-{
-    switch (shape)
-    {
-        case 1: return std::sin(x * 6.2831855f);
-        case 2: return triangle(x);
-        case 3: return 2.0f * x - 1.0f;
-        case 4: return x < 0.5f ? 1.0f : -1.0f;
-        case 5: return x < 0.25f ? 1.0f : -1.0f;
-        case 6:
-        {
-            // Parity of the integer part of 6x, without an int conversion that
-            // could overflow for a wild x.
-            const float whole = std::trunc(6.0f * x);
-            const float half = whole * 0.5f;
-            return half == std::trunc(half) ? 0.7f : -0.4f;
         }
         default: return 0.0f;
     }

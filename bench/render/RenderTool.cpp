@@ -6,15 +6,27 @@
 // block's CPU time is given against the block's length, with its time.
 //
 //   vesk_render [--midi file.mid] [--out out.wav] [--seconds 4] [--rate 48000]
-//               [--block 512] [--notes 1] [--start 0] [--patch init|rich|heavy|plain]
-//               [--state-in file] [--state-out file] [--float] [--worst-from 0]
+//               [--block 512] [--notes 1] [--start 0] [--spread 0] [--repeat 0]
+//               [--patch init|rich|heavy|plain] [--restore] [--state-in file]
+//               [--state-out file] [--float] [--worst-from 0] [--worst-to end]
+//               [--midi-out file.mid] [--block-log file.csv]
 //
-// --patch applies a reference patch; --state-in restores a saved state into
-// the processor before it is prepared (as a host does); --state-out saves the
-// state after the patch is applied; --float writes 32-bit float samples; the
-// built-in chord starts --start seconds into the render; --worst-from leaves
-// the blocks before that time (a voice's first use touches fresh memory) out
-// of the slowest block.
+// --patch applies a reference patch; --restore then saves the patched state
+// and restores it into a fresh processor, the way a host reopens a session;
+// --state-in restores a saved state into the processor before it is prepared
+// (as a host does); --state-out saves the state after the patch is applied;
+// --float writes 32-bit float samples. The built-in chord starts --start
+// seconds into the render, its notes one after another over --spread
+// seconds, and is released three quarters of the way to the end (or to the
+// next repeat); --repeat plays it again every so many seconds. --midi-out
+// writes the notes played as a MIDI file, so that a build without these
+// options can play the same. The slowest block is looked for between
+// --worst-from and --worst-to: the blocks before a time can be left out (a
+// voice's first use touches fresh memory) or only the first pass looked at.
+// The minor page faults taken inside the audio block (first touches of
+// memory) are counted where the system tells them. --block-log writes every
+// block's start time, CPU time in percent of its length and page faults, one
+// block a line, to look at the spikes.
 #include "bench/patches/ReferencePatches.h"
 #include "editor/VeskServices.h"
 #include "processor/VeskProcessor.h"
@@ -27,6 +39,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 namespace
 {
 juce::String argument(const juce::StringArray& args, const char* name, const juce::String& fallback)
@@ -35,17 +51,62 @@ juce::String argument(const juce::StringArray& args, const char* name, const juc
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
 }
 
-juce::MidiMessageSequence builtInPattern(int notes, double start, double seconds)
+// The chord of `notes` notes from `start`, the notes `spread` seconds apart
+// in all, released three quarters of the way to `end`.
+void addChord(juce::MidiMessageSequence& seq, int notes, double start, double spread, double end)
 {
-    juce::MidiMessageSequence seq;
     for (int i = 0; i < notes; ++i)
     {
         const int note = vesk::patches::chordNote(i);
-        seq.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), start);
-        seq.addEvent(juce::MidiMessage::noteOff(1, note), start + (seconds - start) * 0.75);
+        seq.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), start + spread * (double) i / (double) notes);
+        seq.addEvent(juce::MidiMessage::noteOff(1, note), start + (end - start) * 0.75);
     }
+}
+
+juce::MidiMessageSequence builtInPattern(int notes, double start, double spread, double repeat, double seconds)
+{
+    juce::MidiMessageSequence seq;
+    if (repeat > 0.0)
+        for (double from = start; from < seconds; from += repeat)
+            addChord(seq, notes, from, spread, std::min(from + repeat, seconds));
+    else
+        addChord(seq, notes, start, spread, seconds);
+    seq.sort();
     seq.updateMatchedPairs();
     return seq;
+}
+
+// Writes the sequence (times in seconds) as a one-track MIDI file at 120
+// beats per minute, 960 ticks per second.
+bool writeMidi(const juce::MidiMessageSequence& seq, const juce::File& file)
+{
+    constexpr int ticksPerQuarter = 480;
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < seq.getNumEvents(); ++i)
+    {
+        auto m = seq.getEventPointer(i)->message;
+        m.setTimeStamp(std::round(m.getTimeStamp() * 2.0 * ticksPerQuarter));
+        track.addEvent(m);
+    }
+    track.updateMatchedPairs();
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote(ticksPerQuarter);
+    midiFile.addTrack(track);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    return out.openedOk() && midiFile.writeTo(out);
+}
+
+// Minor page faults of the calling thread so far (0 where not told).
+long threadPageFaults()
+{
+#if defined(__linux__) && defined(RUSAGE_THREAD)
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+#else
+    return 0;
+#endif
 }
 
 // CPU time of the calling thread, as a host's load meter sees the audio
@@ -100,7 +161,16 @@ int main(int argc, char** argv)
     else
     {
         const double start = juce::jlimit(0.0, seconds, argument(args, "--start", "0").getDoubleValue());
-        sequence = builtInPattern(juce::jlimit(1, 64, argument(args, "--notes", "1").getIntValue()), start, seconds);
+        const double spread = juce::jlimit(0.0, seconds, argument(args, "--spread", "0").getDoubleValue());
+        const double repeat = juce::jlimit(0.0, seconds, argument(args, "--repeat", "0").getDoubleValue());
+        sequence = builtInPattern(juce::jlimit(1, 64, argument(args, "--notes", "1").getIntValue()), start, spread,
+                                  repeat, seconds);
+    }
+    const auto midiOut = argument(args, "--midi-out", {});
+    if (midiOut.isNotEmpty() && !writeMidi(sequence, juce::File::getCurrentWorkingDirectory().getChildFile(midiOut)))
+    {
+        std::fprintf(stderr, "cannot write MIDI file %s\n", midiOut.toRawUTF8());
+        return 1;
     }
 
     auto processor = std::make_unique<VeskProcessor>();
@@ -132,6 +202,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "patch %s: %s\n", patchName.toRawUTF8(), error.toRawUTF8());
             return 1;
         }
+        if (args.contains("--restore"))
+        {
+            juce::MemoryBlock state;
+            processor->getStateInformation(state);
+            processor = std::make_unique<VeskProcessor>();
+            processor->setStateInformation(state.getData(), (int) state.getSize());
+            processor->prepareToPlay(rate, block);
+        }
     }
 
     const auto stateOut = argument(args, "--state-out", {});
@@ -148,12 +226,27 @@ int main(int argc, char** argv)
 
     const int total = (int) (seconds * rate);
     const int worstFrom = (int) (juce::jmax(0.0, argument(args, "--worst-from", "0").getDoubleValue()) * rate);
+    const int worstTo = (int) (juce::jlimit(0.0, seconds, argument(args, "--worst-to", juce::String(seconds)).getDoubleValue()) * rate);
     juce::AudioBuffer<float> all(2, total);
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     int nextEvent = 0;
     double wallSeconds = 0.0, threadSeconds = 0.0, worstBlock = 0.0;
     int worstStart = 0;
+    long faults = 0, worstFaults = 0;
+    std::unique_ptr<juce::FileOutputStream> blockLog;
+    if (const auto logPath = argument(args, "--block-log", {}); logPath.isNotEmpty())
+    {
+        const auto logFile = juce::File::getCurrentWorkingDirectory().getChildFile(logPath);
+        logFile.deleteFile();
+        blockLog = std::make_unique<juce::FileOutputStream>(logFile);
+        if (!blockLog->openedOk())
+        {
+            std::fprintf(stderr, "cannot write %s\n", logPath.toRawUTF8());
+            return 1;
+        }
+        *blockLog << "seconds,percent,faults\n";
+    }
 
     for (int start = 0; start < total; start += block)
     {
@@ -171,15 +264,22 @@ int main(int argc, char** argv)
             ++nextEvent;
         }
         const auto t0 = std::chrono::steady_clock::now();
+        const long f0 = threadPageFaults();
         const double c0 = threadCpuSeconds();
         processor->processBlock(view, midi);
         const double used = threadCpuSeconds() - c0;
+        const long blockFaults = threadPageFaults() - f0;
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         threadSeconds += used;
-        if (start >= worstFrom && used / ((double) n / rate) > worstBlock)
+        faults += blockFaults;
+        if (blockLog != nullptr)
+            *blockLog << juce::String((double) start / rate, 5) << "," << juce::String(used / ((double) n / rate) * 100.0, 2)
+                      << "," << juce::String(blockFaults) << "\n";
+        if (start >= worstFrom && start < worstTo && used / ((double) n / rate) > worstBlock)
         {
             worstBlock = used / ((double) n / rate);
             worstStart = start;
+            worstFaults = blockFaults;
         }
         for (int c = 0; c < 2; ++c)
             all.copyFrom(c, start, view, c, 0, n);
@@ -199,6 +299,7 @@ int main(int argc, char** argv)
     std::printf("real-time load: %.2f %% of one core (the audio thread's CPU time, %.3f s per second of audio)\n",
                 threadSeconds / seconds * 100.0, threadSeconds / seconds);
     std::printf("slowest block: %.1f %% of its length, at %.3f s\n", worstBlock * 100.0, (double) worstStart / rate);
+    std::printf("page faults inside the audio block: %ld (%ld in the slowest block)\n", faults, worstFaults);
     std::printf("wall-clock time: %.2f %% (%.3f s per second of audio)\n", wallSeconds / seconds * 100.0,
                 wallSeconds / seconds);
     processor.reset();

@@ -361,3 +361,91 @@ TEST(LinearRelease, LeavesAFractionalCounterToSingleSteps)
     EXPECT_EQ(e.stepLinearRelease(params(0.01f, 0.1f, 0.5f, 0.3f), 8, levels), 0);
     EXPECT_EQ(e.sampleCounter, 10.5);
 }
+
+struct LinearStretchCase
+{
+    double rate;
+    float attack, decay, sustain, release; // seconds, and the sustain level
+    bool adr;
+    float retriggerFrom; // level a retrigger starts its attack from (0: a fresh note)
+    int chunk;           // steps asked for at once
+};
+
+class LinearStretch : public ::testing::TestWithParam<LinearStretchCase>
+{
+};
+
+// A whole note taken in stretches (attack, decay, sustain, release and the
+// idle tail) writes the same levels and leaves the same level, stage and
+// counter as the same note stepped one sample at a time; each stretch stops
+// on the step that ends its stage.
+TEST_P(LinearStretch, MatchesSingleSteps)
+{
+    const auto c = GetParam();
+    AdsrParams p = params(c.attack, c.decay, c.sustain, c.release);
+    p.adr = c.adr;
+    AdsrEnvelope single, chunked;
+    for (AdsrEnvelope* e : { &single, &chunked })
+    {
+        e->setSampleRate(c.rate);
+        e->level = c.retriggerFrom;
+        e->stage = c.retriggerFrom > 0.0f ? AdsrEnvelope::sustain : AdsrEnvelope::idle;
+        e->noteOn();
+    }
+    std::vector<float> levels(static_cast<size_t>(c.chunk));
+    int total = 0, stretches = 0;
+    const int noteOffAt = static_cast<int>(c.rate * 0.2);
+    bool released = false;
+    while (total < noteOffAt * 3)
+    {
+        if (!released && total >= noteOffAt)
+        {
+            single.noteOff();
+            chunked.noteOff();
+            released = true;
+        }
+        const AdsrEnvelope::Stage before = static_cast<AdsrEnvelope::Stage>(static_cast<int32_t>(chunked.stage));
+        const int ask = released ? c.chunk : std::min(c.chunk, noteOffAt - total);
+        const int taken = chunked.stepLinear(p, ask, levels.data());
+        ASSERT_GT(taken, 0) << "stage " << before;
+        for (int i = 0; i < taken; ++i)
+            ASSERT_EQ(levels[static_cast<size_t>(i)], single.step(p)) << "step " << total + i << ", stage " << before;
+        ASSERT_EQ(chunked.level, single.level);
+        ASSERT_EQ(chunked.stage, single.stage);
+        ASSERT_EQ(chunked.sampleCounter, single.sampleCounter);
+        ASSERT_EQ(chunked.releaseLevel, single.releaseLevel);
+        if (taken < ask)
+        {
+            EXPECT_NE(chunked.stage, before) << "a short stretch ends its stage";
+        }
+        total += taken;
+        ++stretches;
+    }
+    EXPECT_TRUE(chunked.isIdle());
+    EXPECT_LT(stretches, total / 2); // most steps were taken many at a time
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, LinearStretch,
+    ::testing::Values(LinearStretchCase { 48000.0, 0.01f, 0.1f, 0.8f, 0.05f, false, 0.0f, 64 },
+                      LinearStretchCase { 44100.0, 0.005f, 0.6f, 0.3f, 0.3f, false, 0.0f, 512 },
+                      LinearStretchCase { 96000.0, 0.0f, 0.0f, 0.7f, 0.0f, false, 0.0f, 7 },
+                      LinearStretchCase { 48000.0, 0.02f, 0.03f, 0.5f, 0.1f, true, 0.0f, 100 },
+                      LinearStretchCase { 48000.0, 0.03f, 0.05f, 0.4f, 0.02f, false, 0.6f, 2048 },
+                      LinearStretchCase { 48000.0, 0.01f, 0.01f, 1.0f, 0.01f, false, 0.0f, 33 }));
+
+// Curved ramps and counters that are not whole numbers are left to single steps.
+TEST(LinearStretch, LeavesCurvesAndFractionalCountersToSingleSteps)
+{
+    AdsrParams curved = params(0.01f, 0.1f, 0.5f, 0.3f);
+    curved.attackCurve = 2.0f;
+    AdsrEnvelope e;
+    e.setSampleRate(48000.0);
+    e.noteOn();
+    float levels[8];
+    EXPECT_EQ(e.stepLinear(curved, 8, levels), 0);
+    e.sampleCounter = 10.5;
+    EXPECT_EQ(e.stepLinear(params(0.01f, 0.1f, 0.5f, 0.3f), 8, levels), 0);
+    EXPECT_EQ(e.sampleCounter, 10.5);
+    EXPECT_EQ(e.stage, AdsrEnvelope::attack);
+}

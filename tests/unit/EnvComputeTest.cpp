@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <cmath>
@@ -453,4 +454,46 @@ TEST(EnvCompute, VoicesOfOneStretchShareOnlyUnmodulatedSettings)
     params.modulate(params.registry->decayN[3], ModRouter::lfo1, 0.5f, [](int) { return 0.0f; });
     EXPECT_EQ(levelAfter64(0.5f), slow);
     EXPECT_EQ(levelAfter64(0.001f), fast);
+}
+
+// Settings that hold give the same rows whether the envelopes run stretch
+// by stretch or, while modulation is bound to a setting, sample by sample:
+// through a note's attack, decay, sustain, release and idle tail, in blocks
+// of several sizes at their positions.
+TEST(EnvCompute, HeldSettingsGiveTheSameRowsPerStretchOrPerSample)
+{
+    std::vector<float> rows[2][4];
+    for (int modulated = 0; modulated < 2; ++modulated)
+    {
+        EngineParams params;
+        params.set("attack", 0.004f);
+        params.set("decay", 0.02f);
+        params.set("sustain", 0.6f);
+        params.set("release", 0.015f);
+        params.set("attack2", 0.002f);
+        params.set("decay2", 0.03f);
+        params.set("sustain2", 0.25f);
+        params.set("release2", 0.025f);
+        params.set("envDepth2", -0.7f);
+        if (modulated == 1) // a source that stays at 0: the sustain holds
+            params.modulate(params.registry->sustain2, ModRouter::lfo1, 0.5f, [](int) { return 0.0f; });
+        VoiceEnvelopes v(44100.0, &params);
+        v.node.noteOn(1.0f);
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block == 20)
+                v.node.noteOff();
+            const int size = block % 3 == 0 ? 512 : (block % 3 == 1 ? 64 : 301);
+            v.renderBlock(block % 2 == 0 ? 0 : 7, size);
+            v.node.holdRowsTo(rowSize);
+            for (int r = 0; r < 4; ++r)
+            {
+                const auto& row = r == 0 ? v.env1Level : r == 1 ? v.env1Out : r == 2 ? v.env2Level : v.env2Out;
+                rows[modulated][r].insert(rows[modulated][r].end(), row.begin(), row.end());
+            }
+        }
+    }
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(rows[0][r], rows[1][r]) << "row " << r;
+    EXPECT_TRUE(std::any_of(rows[0][2].begin(), rows[0][2].end(), [](float v) { return v > 0.3f && v < 0.9f; }));
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using vesk::test::EngineParams;
@@ -212,5 +214,47 @@ TEST_F(ProcessorTest, ReleaseTailIsTheSameAtEveryHostBlockSize)
             ASSERT_NEAR(out.left[i], reference.left[i], 1e-5f) << "block " << blockSize << " sample " << i;
             ASSERT_NEAR(out.right[i], reference.right[i], 1e-5f) << "block " << blockSize << " sample " << i;
         }
+    }
+}
+
+// While the envelope runs, the gains go four at a time; a depth read per
+// sample (bound to a source that stays at 0) takes them one at a time. Both
+// give the same samples, bit for bit, broken levels included.
+TEST(EnvelopeNode, HeldDepthGivesTheSameSamplesPerBlockOrPerSample)
+{
+    std::vector<float> levels = ramp(2048);
+    levels[1030] = std::numeric_limits<float>::quiet_NaN();
+    levels[1041] = std::numeric_limits<float>::infinity();
+    levels[1043] = -2.0f;
+    for (const float depth : { 0.7f, -0.4f })
+    {
+        std::vector<float> out[2];
+        for (int modulated = 0; modulated < 2; ++modulated)
+        {
+            EngineParams params;
+            params.set("envDepth", depth);
+            if (modulated == 1)
+                params.modulate(params.registry->envDepth, ModRouter::lfo1, 0.5f, [](int) { return 0.0f; });
+            AdsrEnvelope env;
+            env.noteOn();
+            EnvelopeNode node;
+            node.registry = params.registry.get();
+            node.levelBuffer = levels.data();
+            node.envelope = &env;
+            node.noteOn(1.0f);
+            std::vector<float> left(103), right(103);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                left[i] = std::sin(0.3f * static_cast<float>(i));
+                right[i] = 0.5f - 0.01f * static_cast<float>(i);
+            }
+            node.sampleOffset = 1024;
+            node.processStereo(left.data(), right.data(), 103);
+            out[modulated] = left;
+            out[modulated].insert(out[modulated].end(), right.begin(), right.end());
+        }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        for (size_t i = 0; i < out[0].size(); ++i)
+            EXPECT_EQ(std::memcmp(&out[0][i], &out[1][i], sizeof(float)), 0) << depth << " at " << i;
     }
 }

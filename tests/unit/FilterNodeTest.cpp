@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using vesk::test::EngineParams;
@@ -301,4 +302,108 @@ TEST(FilterNode, ModulatedCutoffReadAtBlockPosition)
         else
             EXPECT_LT(peak, 0.01) << c.offset;
     }
+}
+
+// Settings that hold give the same samples whether the node reads them once
+// per block, and runs both channels side by side, or reads them sample by
+// sample while modulation is bound to one of them; envelope 2 moves the
+// cutoff every sample, so the coefficients move under both.
+struct HeldCase
+{
+    float cutoff, resonance, drive, morph, slope, dryWet;
+};
+
+class FilterNodeHeldSettings : public ::testing::TestWithParam<HeldCase>
+{
+};
+
+TEST_P(FilterNodeHeldSettings, ReadPerBlockOrPerSampleGiveTheSameSamples)
+{
+    const HeldCase c = GetParam();
+    std::vector<float> out[2][2];
+    for (int modulated = 0; modulated < 2; ++modulated)
+    {
+        FilterRig rig(48000.0);
+        rig.params.set("filterCutoff", c.cutoff);
+        rig.params.set("filterReso", c.resonance);
+        rig.params.set("filterDrive", c.drive);
+        rig.params.set("filterMorph", c.morph);
+        rig.params.set("filterSlope", c.slope);
+        rig.params.set("filterDryWet", c.dryWet);
+        if (modulated == 1) // a source that stays at 0: the value holds
+            rig.params.modulate(rig.params.registry->filterMorph, ModRouter::lfo1, 0.5f, [](int) { return 0.0f; });
+        for (size_t p = 0; p < 2048; ++p)
+            rig.env2[p] = 0.5f + 0.45f * std::sin(0.003f * static_cast<float>(p));
+
+        std::vector<float>& left = out[modulated][0];
+        std::vector<float>& right = out[modulated][1];
+        for (int i = 0; i < 1600; ++i)
+        {
+            left.push_back(0.6f * std::sin(0.05f * static_cast<float>(i)) + (i % 97 == 0 ? 0.5f : 0.0f));
+            right.push_back(0.4f * std::sin(0.031f * static_cast<float>(i)));
+        }
+        // Sub-blocks of several lengths at their block positions; the last
+        // one mono (both channels alike), which filters one channel only.
+        int start = 0;
+        for (const int n : { 512, 300, 64, 1 })
+        {
+            rig.node.sampleOffset = start;
+            rig.node.processStereo(left.data() + start, right.data() + start, n);
+            start += n;
+        }
+        std::copy(left.begin() + start, left.end(), right.begin() + start);
+        rig.node.sampleOffset = 0;
+        rig.node.processStereo(left.data() + start, right.data() + start, 1600 - start);
+        EXPECT_EQ(rig.params.router->sampleIndex, 1600 - start - 1);
+    }
+    EXPECT_EQ(out[0][0], out[1][0]);
+    EXPECT_EQ(out[0][1], out[1][1]);
+    EXPECT_NE(out[0][1][700], 0.4f * std::sin(0.031f * 700.0f)); // the filter acted
+}
+
+INSTANTIATE_TEST_SUITE_P(FilterNode, FilterNodeHeldSettings,
+                         ::testing::Values(HeldCase { 0.5f, 0.35f, 0.0f, 0.0f, 0.5f, 1.0f },    // low-pass, one section
+                                           HeldCase { 0.8f, 0.9f, 6.0f, 0.3f, 0.5f, 0.7f },    // driven, towards band
+                                           HeldCase { 0.6f, 0.2f, 0.0f, 0.5f, 0.75f, 1.0f },   // band, second section
+                                           HeldCase { 0.7f, 0.5f, 3.0f, 0.8f, 1.0f, 0.4f },    // towards high, 24 dB
+                                           HeldCase { 1.0f, 0.0f, 0.0f, 1.0f, 0.2f, 1.0f }));  // high-pass, gentle
+
+// One channel with the vowel on, swept by modulation: with the main settings
+// held the node works chunk by chunk (the vowel's reads and the cutoffs
+// first, then the coefficients, then the recursion); with one of them read
+// per sample it steps sample by sample. Both give the same samples, bit for
+// bit, through voiced and unvoiced stretches of the sweep.
+TEST(FilterNode, VowelOnOneChannelGivesTheSameSamplesChunkByChunkOrSampleBySample)
+{
+    std::vector<float> out[2];
+    for (int mainPerSample = 0; mainPerSample < 2; ++mainPerSample)
+    {
+        FilterRig rig(48000.0);
+        rig.params.set("filterCutoff", 0.7f);
+        rig.params.set("filterReso", 0.5f);
+        rig.params.set("filterSlope", 0.8f);
+        rig.params.set("filterVowel", 0.0005f);
+        rig.params.set("filterFormantShift", 0.6f);
+        // The vowel sweeps from silent (below the threshold) to the end of the set.
+        rig.params.modulate(rig.params.registry->filterVowel, ModRouter::lfo1, 1.0f,
+                            [](int p) { return p < 300 ? 0.0f : 0.9f * static_cast<float>(p - 300) / 1748.0f; });
+        if (mainPerSample == 1) // a source that stays at 0: the morph holds
+            rig.params.modulate(rig.params.registry->filterMorph, ModRouter::lfoSource(1), 0.5f, [](int) { return 0.0f; });
+        for (size_t p = 0; p < 2048; ++p)
+            rig.env2[p] = 0.6f + 0.35f * std::sin(0.002f * static_cast<float>(p));
+        std::vector<float> buffer(2048);
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = 0.6f * std::sin(0.07f * static_cast<float>(i)) + (i % 61 == 0 ? 0.3f : 0.0f);
+        int start = 0;
+        for (const int n : { 512, 300, 1, 512, 723 })
+        {
+            rig.node.sampleOffset = start;
+            rig.node.process(buffer.data() + start, n);
+            start += n;
+        }
+        out[mainPerSample] = buffer;
+    }
+    for (size_t i = 0; i < out[0].size(); ++i)
+        ASSERT_EQ(std::memcmp(&out[0][i], &out[1][i], sizeof(float)), 0) << i << ": " << out[0][i] << " vs " << out[1][i];
+    EXPECT_NE(out[0][1500], 0.6f * std::sin(0.07f * 1500.0f));
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using magnet_test::EngineRig;
@@ -336,16 +337,126 @@ TEST(MagnetDelayTaps, EchoesAreSpacedInTheViewNotInTheCycle)
 
 TEST(MagnetDelayTaps, ProfilerTimesTheTaps)
 {
-    EngineRig rig;
-    bool profiling = true;
-    rig.engine->profilerEnabled = &profiling;
-    MagnetState& ms = rig.place(0, 0.25f, 0.5f, 1.0f, 0.1f);
-    rig.render(EngineRig::constant(0.0f));
-    EXPECT_EQ(rig.engine->timings[5], 0.0f); // no echo yet
+    // Read from the history sample by sample, and fresh over the stretch.
+    for (const bool fresh : { false, true })
+    {
+        EngineRig rig;
+        bool profiling = true, full = fresh;
+        rig.engine->profilerEnabled = &profiling;
+        rig.engine->phaseDelayFull = &full;
+        MagnetState& ms = rig.place(0, 0.25f, 0.5f, 1.0f, 0.1f);
+        rig.render(EngineRig::constant(0.0f));
+        EXPECT_EQ(rig.engine->timings[5], 0.0f) << fresh; // no echo yet
 
-    ms.delay = 0.05f;
-    ms.feedback = 0.5f;
-    rig.render(EngineRig::constant(0.0f));
-    EXPECT_GT(rig.engine->timings[5], 0.0f);
-    EXPECT_GE(rig.engine->timings[4], rig.engine->timings[5]); // inside the magnet loop's time
+        ms.delay = 0.05f;
+        ms.feedback = 0.5f;
+        rig.render(EngineRig::constant(0.0f));
+        EXPECT_GT(rig.engine->timings[5], 0.0f) << fresh;
+        EXPECT_GE(rig.engine->timings[4], rig.engine->timings[5]) << fresh; // inside the magnet loop's time
+    }
 }
+
+//==============================================================================
+// Fresh echoes read neither the history nor another sample, so the block
+// path runs a magnet's taps over the whole stretch, four samples at a time;
+// the per-sample path, which a dirty view record forces, runs them one
+// sample at a time. Both give the same samples, bit for bit.
+struct TapPathCase
+{
+    const char* what;
+    float delay, feedback, polarity;
+    bool loop, hardWall, moving;
+};
+
+class FreshTapsOverTheStretch : public ::testing::TestWithParam<TapPathCase>
+{
+};
+
+TEST_P(FreshTapsOverTheStretch, GiveWhatTheySampleBySampleGive)
+{
+    const TapPathCase c = GetParam();
+    juce::ScopedJuceInitialiser_GUI juce;
+    struct Bound
+    {
+        std::unique_ptr<ParameterTreeHost> host = std::make_unique<ParameterTreeHost>();
+        std::unique_ptr<ModRouter> router = std::make_unique<ModRouter>();
+        std::unique_ptr<ParamRegistry> registry = std::make_unique<ParamRegistry>();
+        EngineRig rig, display;
+        bool full = true, loop = false, wall = false;
+    };
+    std::vector<float> outputs[2];
+    for (int perSample = 0; perSample < 2; ++perSample)
+    {
+        Bound b;
+        b.registry->prepare(b.host->parameters, EngineRig::rate, b.router.get());
+        const auto set = [&](const char* id, float v) { b.host->parameters.getRawParameterValue(id)->store(v); };
+        // Magnet 0 echoes; magnet 1 bends the sample the echoes start from.
+        set("magForce0", 0.9f);
+        set("magSize0", -0.5f);
+        set("magPolarity0", c.polarity);
+        set("magDelay0", c.delay);
+        set("magFeedback0", c.feedback);
+        set("magForce1", -0.7f);
+        set("magSize1", -0.3f);
+        MagnetEngine& e = *b.rig.engine;
+        e.registry = b.registry.get();
+        e.router = b.router.get();
+        e.routerSampleIndex = &b.router->sampleIndex;
+        b.loop = c.loop;
+        b.wall = c.hardWall;
+        e.phaseDelayFull = &b.full;
+        e.delayFeedbackLoop = &b.loop;
+        e.hardWallEnabled = &b.wall;
+        for (int i = 0; i < TableOscillator::tableSize; ++i)
+            b.rig.osc->table[i] = 0.7f * static_cast<float>(std::sin(2.0 * M_PI * i / TableOscillator::tableSize + 0.4))
+                                  + 0.2f * static_cast<float>(std::sin(6.0 * M_PI * i / TableOscillator::tableSize));
+        b.rig.place(0, 0.3f, 0.6f, 0.9f, 0.125f);
+        b.rig.place(1, 0.7f, -0.4f, -0.7f, 0.175f);
+        if (c.moving)
+        {
+            // Magnet 0 follows a trajectory across the cycle and up and down.
+            e.trajectoryX = &b.display.engine->positionsX[0][0];
+            e.trajectoryY = &b.display.engine->positionsY[0][0];
+            for (int i = 0; i < MagnetEngine::trajectoryLength; ++i)
+            {
+                b.display.engine->positionsX[0][i] = 0.1f + 0.8f * static_cast<float>(i) / MagnetEngine::trajectoryLength;
+                b.display.engine->positionsY[0][i] = 0.5f + 0.4f * std::sin(0.01f * static_cast<float>(i));
+                b.display.engine->positionsX[1][i] = 0.7f;
+                b.display.engine->positionsY[1][i] = 0.7f;
+            }
+        }
+        // Blocks of several lengths, so the four-wide part and its remainder both run.
+        double phase = 0.0;
+        for (const int n : { 512, 301, 64, 7, 512 })
+        {
+            if (perSample != 0)
+                b.registry->phaseGlobal.markDirty();
+            std::vector<float> block(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                block[static_cast<size_t>(i)] = 0.6f * static_cast<float>(std::sin(2.0 * M_PI * (phase + i / double(N))));
+            const auto out = b.rig.render(block, phase);
+            outputs[perSample].insert(outputs[perSample].end(), out.begin(), out.end());
+            phase += static_cast<double>(n) / N;
+            phase -= std::floor(phase);
+        }
+    }
+
+    ASSERT_EQ(outputs[0].size(), outputs[1].size());
+    int echoed = 0;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+    {
+        ASSERT_EQ(std::memcmp(&outputs[0][i], &outputs[1][i], sizeof(float)), 0)
+            << c.what << ", sample " << i << ": " << outputs[0][i] << " against " << outputs[1][i];
+        echoed += outputs[0][i] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(echoed, 100) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreshTapsOverTheStretch,
+    ::testing::Values(TapPathCase { "positive feedback", 0.05f, 0.5f, -1.0f, false, false, false },
+                      TapPathCase { "ring profile, loop mode", 0.04f, -0.8f, 0.6f, true, false, false },
+                      TapPathCase { "negative delay, wrapping", -0.07f, 0.3f, -1.0f, false, false, false },
+                      TapPathCase { "hard wall", 0.05f, 0.5f, 0.2f, false, true, false },
+                      TapPathCase { "moving magnet", 0.03f, 0.6f, 1.0f, false, false, true },
+                      TapPathCase { "moving magnet, hard wall", -0.03f, 0.6f, -0.4f, false, true, true }));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using magnet_test::EngineRig;
@@ -246,4 +247,59 @@ TEST_F(MagnetEffectRender, NegativeAmountOnSilenceStillSounds)
     EXPECT_NEAR(out[N / 4], std::tanh(16.0f), 1e-3f);
     EXPECT_EQ(out[N / 2], 0.0f);
     EXPECT_EQ(out[0], 0.0f);
+}
+
+// The block path works out the harmonic effects' sums for all the samples
+// within a magnet's reach four at a time; the per-sample path, which a dirty
+// view record forces, sums them sample by sample. Both give the same
+// samples, bit for bit, and the same settled gains.
+TEST(MagnetEffectHarmonics, SumsOverTheStretchGiveWhatTheyGiveSampleBySample)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (const int type : { 10, 11 })
+        for (const float amount : { 0.3f, 0.8f, -0.6f })
+        {
+            std::vector<float> outputs[2];
+            float gains[2] {};
+            for (int perSample = 0; perSample < 2; ++perSample)
+            {
+                ParameterTreeHost host;
+                ModRouter router;
+                ParamRegistry registry;
+                registry.prepare(host.parameters, EngineRig::rate, &router);
+                host.parameters.getRawParameterValue("magForce2")->store(0.8f);
+                host.parameters.getRawParameterValue("magSize2")->store(-0.2f);
+                host.parameters.getRawParameterValue("magFx2")->store(amount);
+                EngineRig rig;
+                rig.engine->registry = &registry;
+                rig.engine->router = &router;
+                rig.engine->routerSampleIndex = &router.sampleIndex;
+                rig.engine->setFrequency(static_cast<float>(EngineRig::rate / 300.0)); // many harmonics, a cycle unlike the block
+                rig.place(2, 0.4f, -0.3f, 0.8f, 0.2f).distortType = type;
+                double phase = 0.0;
+                for (const int n : { 512, 301, 7, 512 })
+                {
+                    if (perSample != 0)
+                        registry.phaseGlobal.markDirty();
+                    std::vector<float> block(static_cast<size_t>(n));
+                    for (int i = 0; i < n; ++i)
+                        block[static_cast<size_t>(i)] = 0.7f * static_cast<float>(std::sin(2.0 * M_PI * (phase + i / 300.0)));
+                    const auto out = rig.render(block, phase);
+                    outputs[perSample].insert(outputs[perSample].end(), out.begin(), out.end());
+                    phase += static_cast<double>(n) / 300.0;
+                    phase -= std::floor(phase);
+                }
+                gains[perSample] = rig.engine->harmonicGain[2];
+            }
+            ASSERT_EQ(outputs[0].size(), outputs[1].size());
+            int changed = 0;
+            for (size_t i = 0; i < outputs[0].size(); ++i)
+            {
+                ASSERT_EQ(std::memcmp(&outputs[0][i], &outputs[1][i], sizeof(float)), 0)
+                    << "type " << type << ", amount " << amount << ", sample " << i;
+                changed += outputs[0][i] != 0.0f ? 1 : 0;
+            }
+            EXPECT_EQ(gains[0], gains[1]) << type << " " << amount;
+            EXPECT_GT(changed, 500);
+        }
 }

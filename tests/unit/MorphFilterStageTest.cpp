@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <vector>
 
 using vesk::test::gainDbAt;
 
@@ -251,4 +252,56 @@ TEST(FixedMorphFilter, StableWithTwentyKilohertzAtLowRates)
         EXPECT_TRUE(std::isfinite(peak));
         EXPECT_LT(peak, 4.0) << rate;
     }
+}
+
+// The warp's tangent stays within a few units in the last place of the
+// library's over the cutoffs the filters reach (up to 0.45 pi), on both
+// sides of pi/4 where it switches to the cotangent of the rest; anything
+// beyond takes the library's own.
+TEST(MorphFilter, PrewarpTangentFollowsTheLibrarysTangent)
+{
+    double worst = 0.0;
+    for (double x = 1e-5; x <= 1.5; x += 3.7e-5)
+        worst = std::max(worst, std::abs(morphfilter::prewarpTan(x) - std::tan(x)) / std::tan(x));
+    EXPECT_LT(worst, 1e-15);
+    for (const double x : { 0.78539816339744828, 0.78539816339744834, 0.78539816339744839 })
+        EXPECT_NEAR(morphfilter::prewarpTan(x), std::tan(x), 5e-16) << x;
+    for (const double x : { -0.3, 1.5000001, 3.0, 100.0 })
+        EXPECT_EQ(morphfilter::prewarpTan(x), std::tan(x)) << x;
+    EXPECT_TRUE(std::isnan(morphfilter::prewarpTan(std::numeric_limits<double>::quiet_NaN())));
+}
+
+// Cutoffs worked out many at a time give every coefficient a cutoff update
+// gives, bit for bit, whichever side of the series' switch they lie on and
+// however many there are (the two-at-a-time loop and its remainder).
+TEST(MorphFilter, CoefficientsOfARunMatchOneUpdateEach)
+{
+    for (const double rate : { 48000.0, 22050.0 })
+        for (const float slope : { 6.0f, 12.0f, 18.0f, 24.0f })
+        {
+            MorphFilterStage stage;
+            stage.sampleRate = rate;
+            stage.configure(37.0f, slope);
+            std::vector<double> fc;
+            for (double hz = 20.0; hz <= maxFilterCutoff(rate); hz *= 1.37)
+                fc.push_back(morphfilter::limitCutoff(hz, rate));
+            fc.push_back(morphfilter::limitCutoff(rate * 0.25, rate)); // exactly pi/4
+            fc.push_back(morphfilter::limitCutoff(1e9, rate));
+            std::vector<double> rows[6];
+            double* pointers[6];
+            for (int k = 0; k < 6; ++k)
+            {
+                rows[k].resize(fc.size());
+                pointers[k] = rows[k].data();
+            }
+            stage.coefficientsFor(fc.data(), static_cast<int>(fc.size()), pointers);
+            for (size_t j = 0; j < fc.size(); ++j)
+            {
+                MorphFilterStage one = stage;
+                one.setLimitedCutoff(fc[j]);
+                const double expected[6] = { one.a1, one.a2, one.a3, one.b1, one.b2, one.b3 };
+                for (int k = 0; k < 6; ++k)
+                    ASSERT_EQ(rows[k][j], expected[k]) << rate << " Hz, slope " << slope << ", " << fc[j] << " Hz, row " << k;
+            }
+        }
 }
