@@ -1,5 +1,6 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ModuleTables.h"
 #include "editor/ParameterAccess.h"
 #include "modulation/DebugLog.h"
 #include "processor/VeskProcessor.h"
@@ -170,6 +171,12 @@ void VeskEditor::removeModulesQuietly()
         }
     for (auto& device : sourceDevices)
         device.setVisible(false);
+    // What sits in the grid beside its panel or device: the extra
+    // oscillators' controls and the devices' arrows.
+    for (int n = 0; n < 5; ++n)
+        showModuleParts('E', n, false);
+    for (int d = 0; d < 4; ++d)
+        showModuleParts(modules::sourceCodes[d], d, false);
 
     chorusShown = saturatorShown = macroShown = macroMacroShown = mainVolShown = monoShown = 0;
     delayShown = reverbShown = actionShown = recorderShown = freezeShown = hardWallShown = normShown = 0;
