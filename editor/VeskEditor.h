@@ -258,8 +258,7 @@ public:
     InfoButton infoButton;
     InfoPanel infoPanel;
 
-    uint8_t infoShown = 0, magZoomShown = 0, settingsShown = 0, saveLoadShown = 0, cpuMeterShown = 0,
-            scopeShown = 0;
+    uint8_t magZoomShown = 0, settingsShown = 0, saveLoadShown = 0, cpuMeterShown = 0, scopeShown = 0;
 
     FlatButtonLnF flatLook;
 
@@ -339,6 +338,9 @@ public:
     // The "+" menu as it would be shown now (tests read it).
     juce::PopupMenu buildModuleMenu();
 
+    // Each kind's spawn and despawn by name. The jobs that walk the kinds
+    // reach them through the kind table (ModuleTables), the single kinds
+    // through spawnSingle and despawnSingle.
     void spawnChorus();
     void spawnSaturator();
     void spawnDelay();
@@ -417,13 +419,41 @@ public:
         startModuleDrag;
 
 private:
+    // One row per module kind (ModuleTables): what each job that walks the
+    // kinds needs to know of it.
+    struct ModuleKind;
+    static const ModuleKind moduleKinds[];
+    struct KindRange
+    {
+        const ModuleKind* first;
+        const ModuleKind* last;
+        const ModuleKind* begin() const noexcept { return first; }
+        const ModuleKind* end() const noexcept { return last; }
+    };
+    // Every row, in table order.
+    static KindRange kinds() noexcept;
+    // The row of a code (a source device's own code included), or null.
+    static const ModuleKind* kindFor(char code) noexcept;
+    // Cells a module of `code` takes; 0 for anything that is not a module.
+    static int moduleWidth(char code) noexcept;
+    static constexpr int maxInstances = 8;
+    // The shown instances of a kind, in spawn order (the source devices in
+    // device order); returns how many.
+    int spawnedInstances(const ModuleKind& kind, int (&out)[maxInstances]) const noexcept;
+    // A kind's spawn (index -1: the lowest free instance) and despawn.
+    void spawnKind(const ModuleKind& kind, int index);
+    void despawnKind(const ModuleKind& kind, int index);
+    // Removes every instance of a kind, the most recent first; and of every
+    // kind of an order text, kind by kind.
+    void removeEvery(const ModuleKind& kind);
+    void removeKinds(const char* order);
+
     // Module order entries: append (at most the order's capacity) and
     // removal of the last entry of `code` (and `index`, when 0 or more).
     void appendModule(char code, int index);
     void removeModule(char code, int index);
     void pushEffectOrder();
     void showModuleParts(char code, int index, bool visible);
-    uint8_t* singleShownFlag(char code) noexcept;
     void spawnSingle(char code);
     void despawnSingle(char code);
     void refreshKnobsFromBindings(char code);
