@@ -3,6 +3,7 @@
 
 #include "editor/VeskEditor.h"
 
+#include "editor/MagnetTables.h"
 #include "editor/ModuleTables.h"
 #include "editor/ParameterAccess.h"
 #include "engine/ExtraOscNode.h"
@@ -11,12 +12,6 @@
 #include <cmath>
 
 using namespace params;
-
-namespace
-{
-const char* const fxTypeNames[12] = { "Clip", "Wavefold", "Bitcrush", "Random", "FM", "Ring Mod",
-                                      "Sync", "FM/Size", "RingM/Size", "Vowel", "Harm Filter", "Odd/Even" };
-} // namespace
 
 void VeskEditor::loadInitState()
 {
@@ -80,16 +75,15 @@ void VeskEditor::loadInitState()
     syncAll();
 
     // 8. The FX type of the first magnet there is.
-    int label = 0;
+    int fxType = 0;
     for (const auto& m : processor.magnets)
         if (m.exists)
         {
-            const int d = m.distortType;
-            label = d >= 0 ? juce::jmin(d, 11) : 0;
+            fxType = m.distortType;
             break;
         }
-    magnetFxButton.setButtonText(fxTypeNames[label]);
-    allMagnetFxButton.setButtonText(fxTypeNames[label]);
+    magnetFxButton.setButtonText(magnets::fxTypeName(fxType));
+    allMagnetFxButton.setButtonText(magnets::fxTypeName(fxType));
 
     // 9. After the re-sync read it from "actionEnabled".
     actionButton.setToggleState(false, juce::dontSendNotification);
