@@ -1,5 +1,7 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/AssignArrows.h"
+
 #include "editor/ModuleTables.h"
 #include "editor/ParameterAccess.h"
 #include "engine/ExtraOscNode.h"
@@ -148,8 +150,7 @@ void VeskEditor::despawnEnv(int n)
     if (n < 0 || n >= 6 || envStrips[n] == nullptr || !unlist(spawnedEnvs, spawnedEnvCount, n))
         return;
     auto& strip = *envStrips[n];
-    strip.arrowButton.stopBlinking();
-    strip.arrowButton.repaint();
+    modassign::stopArrow(strip.arrowButton);
     showModuleParts('N', n, false);
     const auto k = str(n + 3);
     setParameterToPlainValue("attack" + k, 0.01f);
@@ -188,11 +189,7 @@ void VeskEditor::despawnWaveFollower(int n)
         return;
     showModuleParts('H', n, false);
     if (auto* display = followerDisplays[n].get())
-    {
-        display->blinking = false;
-        display->blinkCounter = 0;
-        display->repaint();
-    }
+        modassign::stopDisplay(*display);
     processor.modRouter.removeSource(n + 28);
     refreshAllModArcs();
     // Its bit goes first, so the audio thread leaves the record alone.

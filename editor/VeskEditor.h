@@ -587,7 +587,6 @@ public:
     void clusterColourChosen(int which, juce::Colour colour);
     void mirrorFlungSpeed(float speed);
     void releaseMagnetMacroLinks(int magnet);
-    void endAssignmentByMagnetDrop();
     void refreshMotionLaneButton(int lane);
 
     // One pass of the magnet macros' write-back; the editor tick runs it once
