@@ -10,6 +10,7 @@
 //   NN-step.ui       every component of the editor, one line each: its path, class,
 //                    bounds, visibility and the state it shows (values, toggles,
 //                    texts, blinking), then the "+" menu as it would be shown
+//   NN-step.files/   the user's files as they are after the step (the colour scheme)
 //
 // Everything runs on one thread with the message loop idle, so two runs of
 // one build write the same bytes; `cmp` over two folders compares builds.
@@ -18,6 +19,7 @@
 #include "bench/patches/ReferencePatches.h"
 #include "editor/VeskEditor.h"
 #include "editor/VeskServices.h"
+#include "processor/VeskFolder.h"
 #include "processor/VeskProcessor.h"
 #include "support/TestDesktop.h"
 
@@ -156,6 +158,14 @@ struct Session
         }
         ui << "procOrder " << processor->procOrder << " / " << processor->procExtraIdx << "\n";
         out.getChildFile(stem + ".ui").replaceWithText(ui);
+
+        const auto userFolder = getVeskFolder();
+        for (const auto& file : userFolder.findChildFiles(juce::File::findFiles, true))
+        {
+            const auto copy = out.getChildFile(stem + ".files").getChildFile(file.getRelativePathFrom(userFolder));
+            copy.getParentDirectory().createDirectory();
+            file.copyFileTo(copy);
+        }
     }
 
     // A press on a module's first control while the remove mode is on.
@@ -381,6 +391,17 @@ int main(int argc, char** argv)
     s.step("despawn-all");
     s.spawnEverything();
     s.removeSome();
+
+    // Recoloured knobs of the magnet section are written to the colour
+    // scheme and read back by the next editor.
+    for (int k = 0; k < 14; ++k)
+    {
+        s.editor->allMagnetKnobs[k].knob.face.captionColour = juce::Colour(0xFF102030u + 0x00050301u * static_cast<uint32_t>(k));
+        s.editor->selectedMagnetKnobs[k].face.captionColour = juce::Colour(0xFF302010u + 0x00010305u * static_cast<uint32_t>(k));
+    }
+    s.editor->mainKnobs[3].face.captionColour = juce::Colour(0xFFABCDEFu);
+    s.editor->saveColoursToDisk();
+    s.step("colours-saved");
 
     // A new editor on the same processor rebuilds from its order.
     s.editor.reset();
