@@ -1,5 +1,7 @@
 #include "editor/ColourGroupTables.h"
 
+#include "modulation/ModTargets.h"
+
 namespace colourgroups
 {
 namespace
@@ -305,20 +307,6 @@ const KnobKeyRow knobKeyRows[] = {
     { "allSpeedDepth", knob(KnobGroup::globalScale, 7) },
     { "glide", knob(KnobGroup::glide, 0) },
     { "macro1", part(Part::macroKnob, 0, 0) },
-    { "magMacroForce", knob(KnobGroup::allMagnets, 0) },
-    { "magMacroSpeed", knob(KnobGroup::allMagnets, 1) },
-    { "magMacroUpDown", knob(KnobGroup::allMagnets, 2) },
-    { "magMacroLeftRight", knob(KnobGroup::allMagnets, 3) },
-    { "magMacroSize", knob(KnobGroup::allMagnets, 4) },
-    { "magMacroPolarity", knob(KnobGroup::allMagnets, 5) },
-    { "magMacroShape", knob(KnobGroup::allMagnets, 6) },
-    { "magMacroResolution", knob(KnobGroup::allMagnets, 7) },
-    { "magMacroPhase", knob(KnobGroup::allMagnets, 8) },
-    { "magMacroUnfold", knob(KnobGroup::allMagnets, 9) },
-    { "magMacroBend", knob(KnobGroup::allMagnets, 10) },
-    { "magMacroDelay", knob(KnobGroup::allMagnets, 11) },
-    { "magMacroFeedback", knob(KnobGroup::allMagnets, 12) },
-    { "magMacroFx", knob(KnobGroup::allMagnets, 13) },
     { "magZoom", knob(KnobGroup::magnetView, 0) },
     { "magCenter", knob(KnobGroup::magnetView, 1) },
     { "magAbsolute", knob(KnobGroup::magnetView, 2) },
@@ -345,20 +333,6 @@ const KnobKeyRow knobKeyRows[] = {
     { "detune", part(Part::unisonKnob, 0, 0) },
     { "spread", part(Part::unisonKnob, 0, 1) },
     { "flipPan", part(Part::flipPanKnob, 0, 0) },
-    { "magForce", knob(KnobGroup::selectedMagnet, 0) },
-    { "magSpeed", knob(KnobGroup::selectedMagnet, 1) },
-    { "magUpDown", knob(KnobGroup::selectedMagnet, 2) },
-    { "magLeftRight", knob(KnobGroup::selectedMagnet, 3) },
-    { "magSize", knob(KnobGroup::selectedMagnet, 4) },
-    { "magPolarity", knob(KnobGroup::selectedMagnet, 5) },
-    { "magShape", knob(KnobGroup::selectedMagnet, 6) },
-    { "magResolution", knob(KnobGroup::selectedMagnet, 7) },
-    { "magPhase", knob(KnobGroup::selectedMagnet, 8) },
-    { "magUnfold", knob(KnobGroup::selectedMagnet, 9) },
-    { "magBend", knob(KnobGroup::selectedMagnet, 10) },
-    { "magDelay", knob(KnobGroup::selectedMagnet, 11) },
-    { "magFeedback", knob(KnobGroup::selectedMagnet, 12) },
-    { "magFx", knob(KnobGroup::selectedMagnet, 13) },
     { "attraction", knob(KnobGroup::action, 0) },
     { "repulsion", knob(KnobGroup::action, 1) },
     { "friction", knob(KnobGroup::action, 2) },
@@ -372,4 +346,26 @@ const KnobKeyRow knobKeyRows[] = {
     { "looperScrub", knob(KnobGroup::scrub, 0) },
 };
 const int numKnobKeyRows = static_cast<int>(sizeof(knobKeyRows) / sizeof(knobKeyRows[0]));
+
+bool findKnobKey(const juce::String& key, ControlRef& control) noexcept
+{
+    for (const auto& row : knobKeyRows)
+        if (key == row.key)
+        {
+            control = row.control;
+            return true;
+        }
+    // The magnet macro knobs and the edit knobs go by the target table's
+    // magnet macro list: macro k's ID, and the base it moves.
+    for (int k = 0; k < vesk::modtargets::numMagnetMacros; ++k)
+    {
+        const auto& macro = vesk::modtargets::magnetMacros[k];
+        if (key == macro.macroId || key == vesk::modtargets::magnetBase(macro.param))
+        {
+            control = knob(key == macro.macroId ? KnobGroup::allMagnets : KnobGroup::selectedMagnet, k);
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace colourgroups

@@ -2,6 +2,8 @@
 
 #include "editor/ControlTables.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 
 // The colour groups and the colour-scheme save hooks as data: which controls
@@ -83,7 +85,8 @@ extern const ControlRef saveHooks[];
 extern const int numSaveHooks;
 
 // The knob behind each "K:" key of the fixed part of the colour scheme
-// (the file order itself is the scheme's key list).
+// (the file order itself is the scheme's key list), but for the magnet
+// macro and edit knobs.
 struct KnobKeyRow
 {
     const char* key;
@@ -91,4 +94,7 @@ struct KnobKeyRow
 };
 extern const KnobKeyRow knobKeyRows[];
 extern const int numKnobKeyRows;
+// The knob behind a "K:" key of the fixed part, magnet knobs included;
+// false for a key that names none.
+bool findKnobKey(const juce::String& key, ControlRef& control) noexcept;
 } // namespace colourgroups

@@ -1,5 +1,6 @@
 #include "editor/ControlTables.h"
 
+#include "modulation/ModTargets.h"
 #include "widgets/RecorderCommands.h"
 
 namespace controls
@@ -13,6 +14,10 @@ namespace
     "button while still dragging), or by the Magnets Speed knobs, or by the right amount of Attraction or "        \
     "Repulsion.\n\n"
 #define kOctaveLayers "Octave layers add copies of every voice an octave or two above it.\n\n"
+// Magnet macro knob k: its parameter is macro k of the target table's list.
+#define VESK_MAGNET_MACRO_ROW(k, caption, moves, colour)                                                            \
+    { KnobGroup::allMagnets, k, caption, vesk::modtargets::magnetMacros[k].macroId, colour, true, 0,                \
+      "Moves the " moves " of every magnet at once, each from its own setting." },
 } // namespace
 
 const KnobRow knobRows[] = {
@@ -101,20 +106,20 @@ const KnobRow knobRows[] = {
     { KnobGroup::followerSmooth, 1, "Smooth", "wf2Smooth", 0, false, 'H', "Smoothing of this wave follower's output." },
     { KnobGroup::followerDepth, 2, "Depth", "wf3Depth", 0, true, 'H', "Modulation depth of this wave follower." },
     { KnobGroup::followerSmooth, 2, "Smooth", "wf3Smooth", 0, false, 'H', "Smoothing of this wave follower's output." },
-    { KnobGroup::allMagnets, 0, "Force", "magMacroForce", 0, true, 0, "Moves the force of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 1, "Speed", "magMacroSpeed", 4, true, 0, "Moves the speed of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 2, "Up/Down", "magMacroUpDown", 4, true, 0, "Moves the up/down of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 3, "Left/Right", "magMacroLeftRight", 4, true, 0, "Moves the left/right of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 4, "Size", "magMacroSize", 0, true, 0, "Moves the size of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 5, "Polarity", "magMacroPolarity", 0, true, 0, "Moves the polarity of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 6, "Shape", "magMacroShape", 0, true, 0, "Moves the shape of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 7, "Resolution", "magMacroResolution", 0, true, 0, "Moves the resolution of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 8, "Phase", "magMacroPhase", 0, true, 0, "Moves the phase of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 9, "Unfold", "magMacroUnfold", 0, true, 0, "Moves the unfold of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 10, "Bend", "magMacroBend", 0, true, 0, "Moves the bend of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 11, "Delay", "magMacroDelay", 4, true, 0, "Moves the delay of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 12, "Feedback", "magMacroFeedback", 4, true, 0, "Moves the feedback of every magnet at once, each from its own setting." },
-    { KnobGroup::allMagnets, 13, "FX", "magMacroFx", 0, true, 0, "Moves the fx of every magnet at once, each from its own setting." },
+    VESK_MAGNET_MACRO_ROW(0, "Force", "force", 0)
+    VESK_MAGNET_MACRO_ROW(1, "Speed", "speed", 4)
+    VESK_MAGNET_MACRO_ROW(2, "Up/Down", "up/down", 4)
+    VESK_MAGNET_MACRO_ROW(3, "Left/Right", "left/right", 4)
+    VESK_MAGNET_MACRO_ROW(4, "Size", "size", 0)
+    VESK_MAGNET_MACRO_ROW(5, "Polarity", "polarity", 0)
+    VESK_MAGNET_MACRO_ROW(6, "Shape", "shape", 0)
+    VESK_MAGNET_MACRO_ROW(7, "Resolution", "resolution", 0)
+    VESK_MAGNET_MACRO_ROW(8, "Phase", "phase", 0)
+    VESK_MAGNET_MACRO_ROW(9, "Unfold", "unfold", 0)
+    VESK_MAGNET_MACRO_ROW(10, "Bend", "bend", 0)
+    VESK_MAGNET_MACRO_ROW(11, "Delay", "delay", 4)
+    VESK_MAGNET_MACRO_ROW(12, "Feedback", "feedback", 4)
+    VESK_MAGNET_MACRO_ROW(13, "FX", "fx", 0)
     { KnobGroup::magnetView, 0, "Zoom M", "magZoom", 6, true, '2', "Zooms the magnet view of the waveform screen." },
     { KnobGroup::magnetView, 1, "Center M", "magCenter", 6, true, 0, "Moves the centre of the magnet view." },
     { KnobGroup::magnetView, 2, "Absolute", "magAbsolute", 6, false, 'J', "Blends the magnets' bend from relative to absolute." },
@@ -179,6 +184,8 @@ const KnobRow knobRows[] = {
     { KnobGroup::motionDepth, 7, "Depth", "motionRec7Depth", 7, true, 'Y', "Depth with which this motion lane moves its magnet." },
     { KnobGroup::scrub, 0, "Scrub", "looperScrub", 0, false, 'B', "Scrubs through the magnet recording by hand." },
 };
+#undef VESK_MAGNET_MACRO_ROW
+
 const int numKnobRows = static_cast<int>(sizeof(knobRows) / sizeof(knobRows[0]));
 
 const char* const filledMagnetSlotHelp =

@@ -268,10 +268,8 @@ void VeskEditor::buildColourScheme()
               std::move(present));
     };
     const auto fixedKnob = [this](const juce::String& key) -> KnobController* {
-        for (int r = 0; r < colourgroups::numKnobKeyRows; ++r)
-            if (key == colourgroups::knobKeyRows[r].key)
-                return knobOf(*this, colourgroups::knobKeyRows[r].control);
-        return nullptr;
+        colourgroups::ControlRef control { colourgroups::Part::tableKnob };
+        return colourgroups::findKnobKey(key, control) ? knobOf(*this, control) : nullptr;
     };
     const auto boxRows = [&s](const juce::String& key, DisplayButton& box) {
         s.addField("D:", key, box.captionColour, [&box] { box.repaint(); });

@@ -2,6 +2,7 @@
 
 #include "editor/KnobBinding.h"
 #include "editor/ParameterAccess.h"
+#include "modulation/ModTargets.h"
 #include "processor/VeskProcessor.h"
 #include "style/UiColours.h"
 
@@ -144,7 +145,10 @@ void VeskEditor::bindTableKnobs()
     for (auto& knob : sourceDepthKnobs)
         knob.defaultValue = 0.5;
 
-    for (int i = 0; i < 14; ++i)
+    // One macro knob and one edit knob per magnet macro of the target table.
+    static_assert(sizeof(allMagnetKnobs) / sizeof(allMagnetKnobs[0]) == vesk::modtargets::numMagnetMacros);
+    static_assert(sizeof(selectedMagnetKnobs) / sizeof(selectedMagnetKnobs[0]) == vesk::modtargets::numMagnetMacros);
+    for (int i = 0; i < vesk::modtargets::numMagnetMacros; ++i)
     {
         auto& macro = allMagnetKnobs[i];
         macro.macroIndex = i;
@@ -160,7 +164,7 @@ void VeskEditor::bindTableKnobs()
         auto& macro = allMagnetKnobs[row.index];
         macro.macroParameterId = row.parameterId;
         // "magMacroForce" drives "magForce0".."magForce7".
-        macro.parameterPrefix = "mag" + juce::String(row.parameterId).fromFirstOccurrenceOf("magMacro", false, false);
+        macro.parameterPrefix = vesk::modtargets::magnetBase(vesk::modtargets::magnetMacros[row.index].param);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "editor/VeskEditor.h"
 
+#include "editor/AssignArrows.h"
+
 #include "editor/ParameterAccess.h"
 #include "processor/VeskProcessor.h"
 #include "style/UiColours.h"
@@ -20,12 +22,6 @@ const char* const kFreezeHelp =
     "Freeze captures the audio for 4 bars, or adapts to the DAW's loop length if the loop function is on. This "
     "recording is always running in the background and can be triggered by pressing Freeze, either to capture a "
     "certain sound or to lower CPU consumption.";
-
-void stopArrow(ModArrowButton& arrow)
-{
-    arrow.stopBlinking();
-    arrow.repaint();
-}
 } // namespace
 
 void VeskEditor::wireEffects()
@@ -70,7 +66,7 @@ void VeskEditor::toggleActionAssign()
     if (actionArrow.blinking)
     {
         router.exitAssignMode();
-        stopArrow(actionArrow);
+        modassign::stopArrow(actionArrow);
         return;
     }
     router.enterAssignMode(kFirstActionSource + juce::jlimit(0, 7, selectedMagnet));
@@ -116,18 +112,7 @@ void VeskEditor::wireEffectControls()
     delayTimeDisplay.gesture.onMappingChanged = [self](int, int, bool) {
         if (self == nullptr)
             return;
-        // The envelope, LFO, macro and source indicators stop; the follower,
-        // sequencer, extra envelope and action arrows keep blinking.
-        self->processor.modRouter.exitAssignMode();
-        stopArrow(self->envStrip1.arrowButton);
-        stopArrow(self->envStrip2.arrowButton);
-        self->lfo1.display.setBlinking(false);
-        self->lfo2.display.setBlinking(false);
-        for (auto& strip : self->lfoStrips)
-            strip.display.setBlinking(false);
-        stopArrow(self->macroArrow);
-        for (auto& device : self->sourceDevices)
-            stopArrow(device.arrowButton);
+        self->finishAssignment(modassign::Finish::delayTimeDisplay);
         self->delayTimeDisplay.repaint();
     };
 

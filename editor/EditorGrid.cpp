@@ -5,7 +5,6 @@
 #include "processor/VeskProcessor.h"
 
 using modules::gridColumns;
-using modules::moduleWidthUnits;
 
 namespace
 {
@@ -35,12 +34,12 @@ void logLine(const char* category, const juce::String& line)
 
 // How many module rows the order needs: the first starts at unit 1 (unit 0
 // holds the spawn controls), later ones at unit 0; a module never wraps.
-int moduleRowsFor(const controls::SpawnOrder& order)
+int moduleRowsFor(const controls::SpawnOrder& order, int (*widthOf)(char code) noexcept)
 {
     int x = 1, rows = 1;
     for (int i = 0; i < order.count; ++i)
     {
-        const int w = moduleWidthUnits(order.codes[i]);
+        const int w = widthOf(order.codes[i]);
         if (x + w > gridColumns)
         {
             ++rows;
@@ -83,7 +82,7 @@ void VeskEditor::resized()
     const juce::Rectangle<int> gridArea(content.getX() + 1, content.getY() + 1, juce::jmax(0, content.getWidth() - 2),
                                         juce::jmax(0, content.getHeight() - 2));
 
-    const int moduleRows = moduleRowsFor(spawnOrder);
+    const int moduleRows = moduleRowsFor(spawnOrder, &VeskEditor::moduleWidth);
     const int rows = modules::fixedRows + moduleRows;
     logLine("rowdbg", "PRE-GRID spawnCount=" + juce::String(spawnOrder.count) + " spawnRows=" + juce::String(moduleRows)
                           + " totalGridRows=" + juce::String(rows) + " gridH=" + juce::String(gridArea.getHeight())
@@ -171,10 +170,10 @@ void VeskEditor::persistLayout()
     logLine("statedbg", "EDITOR_SAVE spawnOrder=" + order + " count=" + juce::String(spawnOrder.count)
                             + " editorOpen=" + juce::String(open ? 1 : 0) + " procStr=" + processor.procOrder);
 
-    state.setProperty("monoSpawnedState", monoShown != 0, nullptr);
-    state.setProperty("numLfosSpawned", spawnedLfoCount, nullptr);
-    state.setProperty("numEnvsSpawned", spawnedEnvCount, nullptr);
-    state.setProperty("numExtraOscSpawned", spawnedExtraOscCount, nullptr);
+    for (const auto& kind : kinds())
+        if (kind.savedAs != nullptr)
+            state.setProperty(kind.savedAs, kind.shown != nullptr ? juce::var(this->*kind.shown != 0) : juce::var(this->*kind.count),
+                              nullptr);
 }
 
 void VeskEditor::applyCaptionHeights()
@@ -294,7 +293,7 @@ void VeskEditor::placeModules(int rows)
     for (int i = 0; i < spawnOrder.count; ++i)
     {
         const char code = spawnOrder.codes[i];
-        const int w = moduleWidthUnits(code);
+        const int w = moduleWidth(code);
         if (x + w > gridColumns)
         {
             ++row;

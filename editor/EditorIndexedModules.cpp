@@ -1,5 +1,7 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/AssignArrows.h"
+
 #include "editor/ModuleTables.h"
 #include "editor/ParameterAccess.h"
 #include "engine/ExtraOscNode.h"
@@ -148,8 +150,7 @@ void VeskEditor::despawnEnv(int n)
     if (n < 0 || n >= 6 || envStrips[n] == nullptr || !unlist(spawnedEnvs, spawnedEnvCount, n))
         return;
     auto& strip = *envStrips[n];
-    strip.arrowButton.stopBlinking();
-    strip.arrowButton.repaint();
+    modassign::stopArrow(strip.arrowButton);
     showModuleParts('N', n, false);
     const auto k = str(n + 3);
     setParameterToPlainValue("attack" + k, 0.01f);
@@ -188,11 +189,7 @@ void VeskEditor::despawnWaveFollower(int n)
         return;
     showModuleParts('H', n, false);
     if (auto* display = followerDisplays[n].get())
-    {
-        display->blinking = false;
-        display->blinkCounter = 0;
-        display->repaint();
-    }
+        modassign::stopDisplay(*display);
     processor.modRouter.removeSource(n + 28);
     refreshAllModArcs();
     // Its bit goes first, so the audio thread leaves the record alone.
@@ -367,39 +364,18 @@ void VeskEditor::despawnMotionLane()
 
 juce::PopupMenu VeskEditor::buildModuleMenu()
 {
-    int sourcesShown = 0;
-    for (auto& device : sourceDevices)
-        sourcesShown += device.isVisible() ? 1 : 0;
-    const auto offered = [&](int id) {
-        switch (id)
-        {
-            case 6: return spawnedLfoCount < 6;
-            case 9: return spawnedEnvCount < 6;
-            case 15: return spawnedStepSeqCount < 8;
-            case 11: return sourcesShown < 4;
-            case 29: return spawnedWaveFollowerCount < 3;
-            default: break;
-        }
-        for (int i = 0; i < modules::numKindRows; ++i)
-            if (modules::kindRows[i].menuId == id)
-                return !isSingleModuleShown(modules::kindRows[i].code);
-        return false;
-    };
-
     juce::PopupMenu menu;
-    for (int i = 0; i < modules::numMenuLayout; ++i)
+    int section = -1;
+    for (const auto& kind : kinds())
     {
-        const int id = modules::menuLayout[i];
-        if (id == 0)
-        {
+        if (kind.menuText == nullptr)
+            continue;
+        if (section >= 0 && kind.menuSection != section)
             menu.addSeparator();
-            continue;
-        }
-        if (!offered(id))
-            continue;
-        for (int r = 0; r < modules::numKindRows; ++r)
-            if (modules::kindRows[r].menuId == id)
-                menu.addItem(id, modules::kindRows[r].menuText, true, false);
+        section = kind.menuSection;
+        int shown[maxInstances];
+        if (spawnedInstances(kind, shown) < kind.maximum)
+            menu.addItem(kind.menuId, kind.menuText, true, false);
     }
     return menu;
 }
@@ -415,22 +391,10 @@ void VeskEditor::showModuleMenu()
 
 void VeskEditor::handleModuleMenuResult(int id)
 {
-    switch (id)
-    {
-        case 1: spawnChorus(); break;
-        case 2: spawnDelay(); break;
-        case 3: spawnReverb(); break;
-        case 6: spawnLfo(-1); break;
-        case 7: spawnExtraFilter(); break;
-        case 9: spawnEnv(-1); break;
-        case 11: spawnSource(); break;
-        case 15: spawnStepSeq(-1); break;
-        case 17: spawnActionFormula(); break;
-        case 23: spawnCpuMeter(); break;
-        case 27: spawnRecorder(); break;
-        case 28: spawnMainVol(); break;
-        case 29: spawnWaveFollower(-1); break;
-        case 33: spawnSaturator(); break;
-        default: break;
-    }
+    for (const auto& kind : kinds())
+        if (kind.menuText != nullptr && kind.menuId == id)
+        {
+            spawnKind(kind, -1);
+            return;
+        }
 }

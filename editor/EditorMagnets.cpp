@@ -43,7 +43,7 @@ void VeskEditor::wireMagnets()
     screen.onMagnetDuplicated = [this](int from, int to) { magnetDuplicatedOnScreen(from, to); };
     screen.onFlickSpeed = [this](float speed) { mirrorFlungSpeed(speed); };
     screen.onMagnetReleased = [this](int i) { releaseMagnetMacroLinks(i); };
-    screen.onPositionModulationSet = [this](int) { endAssignmentByMagnetDrop(); };
+    screen.onPositionModulationSet = [this](int) { finishAssignment(modassign::Finish::magnetDrop); };
     screen.onMotionRecorded = [this](int lane) { refreshMotionLaneButton(lane); };
 
     for (int k = 0; k < numMagnetKnobs; ++k)

@@ -371,30 +371,6 @@ void VeskEditor::releaseMagnetMacroLinks(int magnet)
     }
 }
 
-void VeskEditor::endAssignmentByMagnetDrop()
-{
-    processor.modRouter.exitAssignMode();
-    const auto stop = [](ModArrowButton& arrow) {
-        arrow.stopBlinking();
-        arrow.repaint();
-    };
-    stop(envStrip1.arrowButton);
-    stop(envStrip2.arrowButton);
-    for (auto* lfo : { &lfo1, &lfo2 })
-        lfo->display.setBlinking(false);
-    for (auto& lfo : lfoStrips)
-        lfo.display.setBlinking(false);
-    for (auto& strip : envStrips)
-        if (strip != nullptr)
-            stop(strip->arrowButton);
-    stop(macroArrow);
-    for (auto& device : sourceDevices)
-        stop(device.arrowButton);
-    for (auto& arrow : stepSeqArrows)
-        stop(arrow);
-    stop(actionArrow);
-}
-
 void VeskEditor::refreshMotionLaneButton(int lane)
 {
     if (lane < 0 || lane >= kNumMotionLanes)

@@ -1,5 +1,7 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/AssignArrows.h"
+
 #include "modulation/DebugLog.h"
 #include "modulation/ModRouter.h"
 #include "processor/VeskProcessor.h"
@@ -7,20 +9,11 @@
 using modassign::Arming;
 using modassign::Finish;
 
+using modassign::startArrow;
+using modassign::stopArrow;
+
 namespace
 {
-void stopArrow(ModArrowButton& arrow)
-{
-    arrow.stopBlinking();
-    arrow.repaint();
-}
-
-void startArrow(ModArrowButton& arrow)
-{
-    arrow.blinkCounter = 0;
-    arrow.startBlinking();
-}
-
 void logMappingChanged(int target, int source, bool created)
 {
     if (!DebugLog::wants("modassign"))
@@ -150,18 +143,13 @@ void VeskEditor::stopAssignIndicators(modassign::GroupSet groups)
             stopArrow(arrow);
     if ((groups & modassign::action) != 0)
         stopArrow(actionArrow);
-    if ((groups & modassign::followers) != 0)
-    {
+    if ((groups & modassign::followerArrows) != 0)
         for (auto& arrow : followerArrows)
             stopArrow(arrow);
+    if ((groups & modassign::followerDisplays) != 0)
         for (auto& display : followerDisplays)
             if (display != nullptr)
-            {
-                display->blinking = false;
-                display->blinkCounter = 0;
-                display->repaint();
-            }
-    }
+                modassign::stopDisplay(*display);
 }
 
 void VeskEditor::assignToggle(Arming kind, int source, ModArrowButton& arrow)

@@ -9,12 +9,6 @@ bool isOrInside(const juce::Component* c, const juce::Component* control) noexce
 {
     return c == control || control->isParentOf(c);
 }
-
-// Codes whose modules own a press only on one of their controls itself.
-bool ownsOnlyItself(char code) noexcept
-{
-    return juce::String("5CDEFLNRX").containsChar(static_cast<juce::juce_wchar>(code));
-}
 } // namespace
 
 void VeskEditor::mouseDown(const juce::MouseEvent& e)
@@ -25,67 +19,29 @@ void VeskEditor::mouseDown(const juce::MouseEvent& e)
 
     // Only a press on a module's control, or inside one (the mono buttons
     // inside their container), removes it. A component that merely holds
-    // modules, such as the grid's empty space, matches none of them.
-    const auto matches = [this, c](char code, int index) {
+    // modules, such as the grid's empty space, matches none of them. No
+    // control belongs to two modules, so the first match is the only one.
+    const auto matches = [this, c](const ModuleKind& kind, int index) {
         ModulePart parts[maxModuleParts];
-        const int n = moduleParts(code, index, parts);
-        for (int k = 0; k < n; ++k)
+        ModuleKind::Placement placement { parts };
+        kind.parts(*this, index, placement);
+        for (int k = 0; k < placement.count; ++k)
             if (c != nullptr && isOrInside(c, parts[k].component))
                 return true;
         return false;
     };
-    const auto single = [this, &matches](char code) { return isSingleModuleShown(code) && matches(code, 0); };
-
-    std::function<void()> removal;
-    const auto trySingle = [&](char code, void (VeskEditor::*despawn)()) {
-        if (!removal && single(code))
-            removal = [this, despawn] { (this->*despawn)(); };
-    };
-    const auto tryList = [&](char code, const int* list, int count, void (VeskEditor::*despawn)(int)) {
-        for (int i = count; --i >= 0 && !removal;)
-            if (matches(code, list[i]))
-            {
-                const int n = list[i];
-                removal = [this, despawn, n] { (this->*despawn)(n); };
-            }
-    };
-
-    trySingle('K', &VeskEditor::despawnMacro);
-    trySingle('J', &VeskEditor::despawnMagAbsolute);
-    trySingle('4', &VeskEditor::despawnMacroMacro);
-    for (int d = 3; d >= 0 && !removal; --d)
-        if (sourceDevices[d].isVisible() && matches(modules::sourceCodes[d], d))
-            removal = [this, d] { despawnSource(d); };
-    tryList('Q', spawnedStepSeqs, spawnedStepSeqCount, &VeskEditor::despawnStepSeq);
-    trySingle('C', &VeskEditor::despawnChorus);
-    trySingle('3', &VeskEditor::despawnSaturator);
-    trySingle('D', &VeskEditor::despawnDelay);
-    tryList('E', spawnedExtraOscs, spawnedExtraOscCount, &VeskEditor::despawnExtraOsc);
-    trySingle('G', &VeskEditor::despawnMainVol);
-    tryList('H', spawnedWaveFollowers, spawnedWaveFollowerCount, &VeskEditor::despawnWaveFollower);
-    trySingle('R', &VeskEditor::despawnReverb);
-    trySingle('X', &VeskEditor::despawnHardWall);
-    trySingle('5', &VeskEditor::despawnNormalize);
-    trySingle('A', &VeskEditor::despawnActionFormula);
-    trySingle('B', &VeskEditor::despawnRecorder);
-    for (int lane = motionLaneCount - 1; lane >= 0 && !removal; --lane)
-        if (matches('Y', lane))
-            removal = [this] { despawnMotionLane(); };
-    trySingle('F', &VeskEditor::despawnExtraFilter);
-    trySingle('M', &VeskEditor::despawnMono);
-    trySingle('2', &VeskEditor::despawnMagZoom);
-    trySingle('T', &VeskEditor::despawnSettingsButton);
-    trySingle('P', &VeskEditor::despawnSaveLoadPanel);
-    trySingle('U', &VeskEditor::despawnCpuMeter);
-    trySingle('W', &VeskEditor::despawnUnison);
-    tryList('L', spawnedLfos, spawnedLfoCount, &VeskEditor::despawnLfo);
-    tryList('N', spawnedEnvs, spawnedEnvCount, &VeskEditor::despawnEnv);
-
-    if (removal)
+    for (const auto& kind : kinds())
     {
-        removal();
-        spawnSystem.setRemoveMode(false);
-        return;
+        if (kind.parts == nullptr)
+            continue;
+        int shown[maxInstances];
+        for (int i = spawnedInstances(kind, shown); --i >= 0;)
+            if (matches(kind, shown[i]))
+            {
+                despawnKind(kind, shown[i]);
+                spawnSystem.setRemoveMode(false);
+                return;
+            }
     }
     if (c != nullptr && isOrInside(c, &spawnSystem))
         return;
@@ -96,16 +52,19 @@ int VeskEditor::moduleIndexAt(juce::Component* c) noexcept
 {
     if (c == nullptr)
         return -1;
+    using Grip = ModuleKind::Grip;
     for (int j = 0; j < spawnOrder.count; ++j)
     {
         const char code = spawnOrder.codes[j];
+        const auto* kind = kindFor(code);
+        const Grip grip = kind != nullptr ? kind->grip : Grip::inside;
         ModulePart parts[maxModuleParts];
         const int n = moduleParts(code, spawnOrder.indices[j], parts);
         for (int k = 0; k < n; ++k)
         {
             auto* control = parts[k].component;
-            const bool owns = ownsOnlyItself(code) ? c == control
-                                                   : isOrInside(c, control) || (code == 'M' && c->isParentOf(control));
+            const bool owns = grip == Grip::itself ? c == control
+                                                   : isOrInside(c, control) || (grip == Grip::insideOrAround && c->isParentOf(control));
             if (owns)
                 return j;
         }

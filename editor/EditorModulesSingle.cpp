@@ -6,146 +6,53 @@
 
 using namespace params;
 
-namespace
-{
-// The processor's option mirrors follow these parameters at every block;
-// the message thread reads the parameters rather than the audio thread's copies.
-bool optionOn(juce::AudioProcessorValueTreeState& tree, const char* id, bool fallback)
-{
-    const auto* raw = tree.getRawParameterValue(id);
-    return raw != nullptr ? raw->load() > 0.5f : fallback;
-}
-} // namespace
-
 void VeskEditor::spawnSingle(char code)
 {
-    auto* flag = singleShownFlag(code);
-    const auto* row = modules::singleKindFor(code);
-    if (flag == nullptr || row == nullptr || *flag != 0)
+    const auto* kind = kindFor(code);
+    if (kind == nullptr || kind->shown == nullptr || this->*kind->shown != 0)
         return;
-    auto& tree = processor.parameters;
 
-    *flag = 1;
-    if (row->effect >= 0)
-        processor.effectsChain.enabled[row->effect].store(true);
-    if (row->switchId != nullptr)
-        writeSwitch(tree, row->switchId, true);
-
-    switch (code)
-    {
-        case 'M': processor.monoShown.store(true); break;
-        case 'U': processor.cpuMeter.profilingEnabled.store(true); break;
-        case 'O':
-            processor.scopeOpen.store(true);
-            if (oscilloscopeWindow == nullptr)
-            {
-                oscilloscopeWindow = std::make_unique<OscilloscopeWindow>(processor);
-                oscilloscopeWindow->onClose = [this] { despawnOscilloscope(); };
-            }
-            oscilloscopeWindow->setVisible(true);
-            break;
-        default: break;
-    }
-
+    this->*kind->shown = 1;
+    if (kind->effect >= 0)
+        processor.effectsChain.enabled[kind->effect].store(true);
+    if (kind->switchId != nullptr)
+        writeSwitch(processor.parameters, kind->switchId, true);
     showModuleParts(code, -1, true);
-
-    switch (code)
-    {
-        case 'A':
-            autoDampButton.setToggleState(optionOn(tree, "autoDampEnabled", true), juce::dontSendNotification);
-            sameFormButton.setToggleState(optionOn(tree, "sameFormEnabled", false), juce::dontSendNotification);
-            break;
-        case 'X': hardWallButton.setToggleState(optionOn(tree, "hardWallEnabled", false), juce::dontSendNotification); break;
-        case '5': normButton.setToggleState(optionOn(tree, "normalizeEnabled", false), juce::dontSendNotification); break;
-        default: break;
-    }
-    if (row->knobsFromParameters)
+    if (kind->onSpawn != nullptr)
+        kind->onSpawn(*this);
+    if (kind->knobsFromParameters)
         refreshKnobsFromBindings(code);
 
     // No reader takes a single kind's index; 0 keeps a saved order the same
     // as one written by a fresh editor.
     appendModule(code, 0);
-
-    if (code == 'B' && !processor.looperPlayingFlag.load())
-    {
-        loopStrip.live = true;
-        processor.looperRecording.store(true);
-    }
     // The chain must see the new entry, so the order follows the append.
-    if (row->effect >= 0)
+    if (kind->effect >= 0)
         pushEffectOrder();
     resized();
 }
 
 void VeskEditor::despawnSingle(char code)
 {
-    auto* flag = singleShownFlag(code);
-    const auto* row = modules::singleKindFor(code);
+    const auto* kind = kindFor(code);
     // Removing a module that is not shown would reset settings nobody touched.
-    if (flag == nullptr || row == nullptr || *flag == 0)
+    if (kind == nullptr || kind->shown == nullptr || this->*kind->shown == 0)
         return;
-    auto& tree = processor.parameters;
 
     showModuleParts(code, -1, false);
-    *flag = 0;
-    if (row->effect >= 0)
-        processor.effectsChain.enabled[row->effect].store(false);
-    if (row->switchId != nullptr)
-        writeSwitch(tree, row->switchId, false);
-    for (const auto& reset : row->resets)
+    this->*kind->shown = 0;
+    if (kind->effect >= 0)
+        processor.effectsChain.enabled[kind->effect].store(false);
+    if (kind->switchId != nullptr)
+        writeSwitch(processor.parameters, kind->switchId, false);
+    for (const auto& reset : kind->resets)
         if (reset.id != nullptr)
             setParameterToPlainValue(reset.id, reset.value);
-
-    switch (code)
-    {
-        case 'G':
-            if (auto* p = tree.getParameter("mainVol"))
-                p->setValueNotifyingHost(p->getDefaultValue());
-            break;
-        case 'A':
-            writeSwitch(tree, "sameFormEnabled", false);
-            sameFormButton.setToggleState(false, juce::dontSendNotification);
-            // The Action toggle stays visible: it must not show a feature on
-            // that the reset above has switched off.
-            actionButton.setToggleState(false, juce::dontSendNotification);
-            break;
-        case 'B':
-            loopStrip.zoom = 1.0f;
-            loopStrip.zoomCentre = 0.5f;
-            loopStrip.live = false;
-            loopStrip.frozen = false;
-            loopStrip.dirty = true;
-            processor.looperStripZoom = 1.0f;
-            processor.looperStripZoomCenter = 0.5f;
-            writeSwitch(tree, "looperLoopStart", false);
-            writeSwitch(tree, "looperLoopEnd", false);
-            break;
-        case 'M':
-            processor.monoShown.store(false);
-            monoButton.setToggleState(false, juce::dontSendNotification);
-            break;
-        case 'X':
-            writeSwitch(tree, "hardWallEnabled", false);
-            hardWallButton.setToggleState(false, juce::dontSendNotification);
-            break;
-        case '5':
-            writeSwitch(tree, "normalizeEnabled", false);
-            normButton.setToggleState(false, juce::dontSendNotification);
-            break;
-        case 'U':
-            processor.cpuMeter.profilingEnabled.store(false);
-            cpuMeterView.closeDetailWindow();
-            break;
-        case 'O':
-            processor.scopeOpen.store(false);
-            if (oscilloscopeWindow != nullptr)
-                oscilloscopeWindow->setVisible(false);
-            break;
-        default: break;
-    }
+    if (kind->onDespawn != nullptr)
+        kind->onDespawn(*this);
 
     removeModule(code, -1);
-    if (row->effect >= 0)
+    if (kind->effect >= 0)
         pushEffectOrder();
     resized();
 }

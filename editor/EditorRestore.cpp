@@ -1,5 +1,6 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/ModuleTables.h"
 #include "editor/ParameterAccess.h"
 #include "modulation/DebugLog.h"
 #include "processor/VeskProcessor.h"
@@ -9,64 +10,11 @@ using namespace params;
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-
-bool isOptionalModule(char module) noexcept
-{
-    return module != controls::kShown && module != controls::kNeverShown;
-}
 } // namespace
 
 void VeskEditor::despawnAllModules()
 {
-    while (spawnedExtraOscCount > 0)
-        despawnExtraOsc(spawnedExtraOscs[spawnedExtraOscCount - 1]);
-    while (spawnedLfoCount > 0)
-        despawnLfo(spawnedLfos[spawnedLfoCount - 1]);
-    while (spawnedEnvCount > 0)
-        despawnEnv(spawnedEnvs[spawnedEnvCount - 1]);
-
-    if (chorusShown != 0) despawnChorus();
-    if (saturatorShown != 0) despawnSaturator();
-    if (delayShown != 0) despawnDelay();
-    if (reverbShown != 0) despawnReverb();
-    if (monoShown != 0) despawnMono();
-    if (extraFilterShown != 0) despawnExtraFilter();
-    if (mainVolShown != 0) despawnMainVol();
-
-    while (spawnedWaveFollowerCount > 0)
-        despawnWaveFollower(spawnedWaveFollowers[spawnedWaveFollowerCount - 1]);
-
-    if (macroShown != 0) despawnMacro();
-    if (magAbsoluteShown != 0) despawnMagAbsolute();
-    if (macroMacroShown != 0) despawnMacroMacro();
-
-    for (int guard = 0; guard < 4; ++guard)
-    {
-        int highest = -1;
-        for (int d = 0; d < 4; ++d)
-            if (sourceDevices[d].isVisible())
-                highest = d;
-        if (highest < 0)
-            break;
-        despawnSource(highest);
-    }
-
-    while (spawnedStepSeqCount > 0)
-        despawnStepSeq(spawnedStepSeqs[spawnedStepSeqCount - 1]);
-    for (int guard = 0; motionLaneCount > 0 && guard < 8; ++guard)
-        despawnMotionLane();
-
-    if (magZoomShown != 0) despawnMagZoom();
-    if (settingsShown != 0) despawnSettingsButton();
-    if (saveLoadShown != 0) despawnSaveLoadPanel();
-    if (cpuMeterShown != 0) despawnCpuMeter();
-    if (unisonShown != 0) despawnUnison();
-    if (scopeShown != 0) despawnOscilloscope();
-    if (recorderShown != 0) despawnRecorder();
-    if (actionShown != 0) despawnActionFormula();
-    if (freezeShown != 0) despawnFreeze();
-    if (hardWallShown != 0) despawnHardWall();
-    if (normShown != 0) despawnNormalize();
+    removeKinds(modules::removalOrder);
 }
 
 void VeskEditor::replaySpawnOrder(const juce::String& order, const juce::String& extraIdx)
@@ -79,38 +27,9 @@ void VeskEditor::replaySpawnOrder(const juce::String& order, const juce::String&
     {
         const juce::juce_wchar code = codes[i].isEmpty() ? 0 : codes[i][0];
         const int n = i < indices.size() ? indices[i].getIntValue() : -1;
-        switch (code)
-        {
-            case '2': spawnMagZoom(); break;
-            case '3': spawnSaturator(); break;
-            case '4': spawnMacroMacro(); break;
-            case '5': spawnNormalize(); break;
-            case 'S': case '6': case '7': case '8': spawnSource(); break;
-            case 'A': spawnActionFormula(); break;
-            case 'B': spawnRecorder(); break;
-            case 'C': spawnChorus(); break;
-            case 'D': spawnDelay(); break;
-            case 'E': spawnExtraOsc(n); break;
-            case 'F': spawnExtraFilter(); break;
-            case 'G': spawnMainVol(); break;
-            case 'H': spawnWaveFollower(n); break;
-            case 'J': spawnMagAbsolute(); break;
-            case 'K': spawnMacro(); break;
-            case 'L': spawnLfo(n); break;
-            case 'M': spawnMono(); break;
-            case 'N': spawnEnv(n); break;
-            case 'O': spawnOscilloscope(); break;
-            case 'P': spawnSaveLoadPanel(); break;
-            case 'Q': spawnStepSeq(n); break;
-            case 'R': spawnReverb(); break;
-            case 'T': spawnSettingsButton(); break;
-            case 'U': spawnCpuMeter(); break;
-            case 'W': spawnUnison(); break;
-            case 'X': spawnHardWall(); break;
-            case 'Y': spawnMotionLane(); break;
-            case 'Z': spawnFreeze(); break;
-            default: break;
-        }
+        if (code > 0 && code < 128)
+            if (const auto* kind = kindFor(static_cast<char>(code)))
+                spawnKind(*kind, n);
     }
 }
 
@@ -125,58 +44,32 @@ void VeskEditor::removeModulesQuietly()
     // ends with: that would persist the shrinking order over the saved one.
     const bool wasSuspended = layoutSuspended;
     layoutSuspended = true;
-    if (cpuMeterShown != 0) despawnCpuMeter();
-    if (scopeShown != 0) despawnOscilloscope();
-    if (unisonShown != 0) despawnUnison();
-    if (settingsShown != 0) despawnSettingsButton();
-    if (saveLoadShown != 0) despawnSaveLoadPanel();
-    if (magAbsoluteShown != 0) despawnMagAbsolute();
-    if (macroMacroShown != 0) despawnMacroMacro();
-    for (int guard = 0; motionLaneCount > 0 && guard < 8; ++guard)
-        despawnMotionLane();
+    for (const auto& kind : kinds())
+        if (kind.quiet == ModuleKind::Quiet::despawn)
+            removeEvery(kind);
 
-    for (int i = 0; i < controls::numKnobRows; ++i)
-        if (isOptionalModule(controls::knobRows[i].module))
-            if (auto* knob = knobFor(controls::knobRows[i].group, controls::knobRows[i].index))
-                knob->setVisible(false);
-    for (int i = 0; i < controls::numFixedRows; ++i)
-        if (isOptionalModule(controls::fixedRows[i].module))
-            if (auto* c = componentFor(controls::fixedRows[i].control, controls::fixedRows[i].index))
-                c->setVisible(false);
-    loopStrip.setStripVisible(false);
-    for (auto& strip : lfoStrips)
+    // Every instance of the others is hidden and forgotten, shown or not.
+    for (const auto& kind : kinds())
     {
-        strip.display.setBlinking(false);
-        for (juce::Component* part : { static_cast<juce::Component*>(&strip.display), static_cast<juce::Component*>(&strip.speedKnob),
-                                       static_cast<juce::Component*>(&strip.depthKnob), static_cast<juce::Component*>(&strip.phaseKnob),
-                                       static_cast<juce::Component*>(&strip.expKnob), static_cast<juce::Component*>(&strip.buttonSlot) })
-            part->setVisible(false);
+        if (kind.quiet != ModuleKind::Quiet::hide)
+            continue;
+        for (int n = 0; n < kind.maximum; ++n)
+        {
+            if (kind.quietStop != nullptr)
+                kind.quietStop(*this, n);
+            if (kind.parts == nullptr)
+                continue;
+            ModulePart parts[maxModuleParts];
+            ModuleKind::Placement placement { parts };
+            kind.parts(*this, n, placement);
+            for (int k = 0; k < placement.count; ++k)
+                parts[k].component->setVisible(false);
+        }
+        if (kind.shown != nullptr)
+            this->*kind.shown = 0;
+        if (kind.count != nullptr)
+            this->*kind.count = 0;
     }
-    for (auto& strip : envStrips)
-        if (strip != nullptr)
-        {
-            strip->arrowButton.stopBlinking();
-            for (juce::Component* part : { static_cast<juce::Component*>(&strip->attackKnob), static_cast<juce::Component*>(&strip->decayKnob),
-                                           static_cast<juce::Component*>(&strip->sustainKnob), static_cast<juce::Component*>(&strip->releaseKnob),
-                                           static_cast<juce::Component*>(&strip->depthKnob), static_cast<juce::Component*>(&strip->graph),
-                                           static_cast<juce::Component*>(&strip->arrowButton) })
-                part->setVisible(false);
-        }
-    for (auto& display : followerDisplays)
-        if (display != nullptr)
-        {
-            display->blinking = false;
-            display->setVisible(false);
-        }
-    for (auto& device : sourceDevices)
-        device.setVisible(false);
-
-    chorusShown = saturatorShown = macroShown = macroMacroShown = mainVolShown = monoShown = 0;
-    delayShown = reverbShown = actionShown = recorderShown = freezeShown = hardWallShown = normShown = 0;
-    extraFilterShown = infoShown = magZoomShown = settingsShown = saveLoadShown = cpuMeterShown = scopeShown = 0;
-    magAbsoluteShown = unisonShown = 0;
-    spawnedLfoCount = spawnedEnvCount = spawnedExtraOscCount = spawnedWaveFollowerCount = spawnedStepSeqCount = 0;
-    sourceCount = motionLaneCount = 0;
     spawnOrder.count = 0;
     layoutSuspended = wasSuspended;
 }

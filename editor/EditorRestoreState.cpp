@@ -5,7 +5,6 @@
 #include "engine/SynthVoice.h"
 #include "modulation/DebugLog.h"
 #include "processor/VeskProcessor.h"
-#include "style/UiColours.h"
 
 using synctables::nearestInt;
 
@@ -14,13 +13,6 @@ using namespace params;
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-
-void stopArrow(ModArrowButton& arrow)
-{
-    arrow.stopBlinking();
-    arrow.setColour(juce::TextButton::buttonColourId, buttonFillColour);
-    arrow.repaint();
-}
 
 template <typename T>
 bool copyMark(T& mark, T value)
@@ -93,22 +85,7 @@ void VeskEditor::applyStateToEditor(const juce::ValueTree& state)
     if (order.isNotEmpty())
         replaySpawnOrder(order, tree.state.getProperty("spawnExtraIdx", juce::String()).toString());
 
-    // No source stays armed across a whole-state change.
-    for (auto* arrow : { &macroArrow, &envStrip1.arrowButton, &envStrip2.arrowButton, &actionArrow })
-        stopArrow(*arrow);
-    for (auto& device : sourceDevices)
-        stopArrow(device.arrowButton);
-    for (auto& arrow : stepSeqArrows)
-        stopArrow(arrow);
-    for (int i = 0; i < spawnedEnvCount; ++i)
-        if (auto* strip = envelopeStrip(spawnedEnvs[i] + 2))
-            stopArrow(strip->arrowButton);
-    for (auto& arrow : followerArrows)
-        stopArrow(arrow);
-    lfo1.display.setBlinking(false);
-    lfo2.display.setBlinking(false);
-    for (int i = 0; i < spawnedLfoCount; ++i)
-        lfoStrip(spawnedLfos[i] + 2).display.setBlinking(false);
+    stopAssignIndicators(modassign::wholeStateStops);
 
     loadColoursFromDisk();
 

@@ -3,6 +3,8 @@
 
 #include "editor/VeskEditor.h"
 
+#include "editor/MagnetTables.h"
+#include "editor/ModuleTables.h"
 #include "editor/ParameterAccess.h"
 #include "engine/ExtraOscNode.h"
 #include "processor/VeskProcessor.h"
@@ -11,108 +13,12 @@
 
 using namespace params;
 
-namespace
-{
-const char* const fxTypeNames[12] = { "Clip", "Wavefold", "Bitcrush", "Random", "FM", "Ring Mod",
-                                      "Sync", "FM/Size", "RingM/Size", "Vowel", "Harm Filter", "Odd/Even" };
-
-using Despawn = void (VeskEditor::*)();
-using DespawnAt = void (VeskEditor::*)(int);
-
-// A single module kind and its despawn, in the order they are removed.
-struct SingleKind
-{
-    char code;
-    Despawn despawn;
-};
-
-// Kinds the reset removes after the first three indexed kinds, before the
-// wave followers, and after them.
-const SingleKind firstSingles[] = {
-    { 'C', &VeskEditor::despawnChorus },      { '3', &VeskEditor::despawnSaturator },
-    { 'D', &VeskEditor::despawnDelay },       { 'R', &VeskEditor::despawnReverb },
-    { 'M', &VeskEditor::despawnMono },        { 'F', &VeskEditor::despawnExtraFilter },
-    { 'G', &VeskEditor::despawnMainVol },
-};
-const SingleKind laterSingles[] = {
-    { 'A', &VeskEditor::despawnActionFormula }, { 'B', &VeskEditor::despawnRecorder },
-    // Freeze has no entry of its own; its shown flag decides.
-    { 'Z', &VeskEditor::despawnFreeze },        { 'X', &VeskEditor::despawnHardWall },
-    { '5', &VeskEditor::despawnNormalize },     { 'W', &VeskEditor::despawnUnison },
-    { 'K', &VeskEditor::despawnMacro },         { 'J', &VeskEditor::despawnMagAbsolute },
-    { '4', &VeskEditor::despawnMacroMacro },
-};
-const SingleKind lastSingles[] = {
-    { '2', &VeskEditor::despawnMagZoom },       { 'T', &VeskEditor::despawnSettingsButton },
-    { 'P', &VeskEditor::despawnSaveLoadPanel }, { 'U', &VeskEditor::despawnCpuMeter },
-    { 'O', &VeskEditor::despawnOscilloscope },
-};
-
-int lastEntry(const controls::SpawnOrder& order, char code)
-{
-    for (int i = juce::jmin(order.count, controls::SpawnOrder::capacity) - 1; i >= 0; --i)
-        if (order.codes[i] == code)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 void VeskEditor::loadInitState()
 {
     auto& tree = processor.parameters;
 
-    // 1. Every module, through its own despawn. An indexed kind loses its
-    // most recent instance until none is left; a despawn that leaves its
-    // instance in place ends the loop rather than spinning on it.
-    const auto removeListed = [this](int* list, int& count, DespawnAt despawn) {
-        for (int guard = 0; count > 0 && guard < controls::SpawnOrder::capacity; ++guard)
-        {
-            const int before = count;
-            (this->*despawn)(list[count - 1]);
-            if (count >= before)
-                break;
-        }
-    };
-    const auto removeByEntry = [this](char code, DespawnAt despawn) {
-        for (int guard = 0; guard < controls::SpawnOrder::capacity; ++guard)
-        {
-            const int at = lastEntry(spawnOrder, code);
-            if (at < 0)
-                break;
-            const int before = spawnOrder.count;
-            (this->*despawn)(spawnOrder.indices[at]);
-            if (spawnOrder.count >= before)
-                break;
-        }
-    };
-    const auto removeSingles = [this](const auto& kinds) {
-        for (const auto& kind : kinds)
-        {
-            const bool shown = kind.code == 'Z' ? freezeShown != 0 : lastEntry(spawnOrder, kind.code) >= 0;
-            if (shown)
-                (this->*kind.despawn)();
-        }
-    };
-
-    removeByEntry('E', &VeskEditor::despawnExtraOsc);
-    removeListed(spawnedLfos, spawnedLfoCount, &VeskEditor::despawnLfo);
-    removeListed(spawnedEnvs, spawnedEnvCount, &VeskEditor::despawnEnv);
-    removeSingles(firstSingles);
-    removeByEntry('H', &VeskEditor::despawnWaveFollower);
-    removeSingles(laterSingles);
-    for (int d = 3; d >= 0; --d)
-        if (sourceDevices[d].isVisible())
-            despawnSource(d);
-    removeByEntry('Q', &VeskEditor::despawnStepSeq);
-    for (int guard = 0; motionLaneCount > 0 && guard < 8; ++guard)
-    {
-        const int before = motionLaneCount;
-        despawnMotionLane();
-        if (motionLaneCount >= before)
-            break;
-    }
-    removeSingles(lastSingles);
+    // 1. Every module, through its own despawn.
+    removeKinds(modules::loadInitOrder);
 
     // 2. The magnets.
     for (int i = 0; i < 8; ++i)
@@ -169,16 +75,15 @@ void VeskEditor::loadInitState()
     syncAll();
 
     // 8. The FX type of the first magnet there is.
-    int label = 0;
+    int fxType = 0;
     for (const auto& m : processor.magnets)
         if (m.exists)
         {
-            const int d = m.distortType;
-            label = d >= 0 ? juce::jmin(d, 11) : 0;
+            fxType = m.distortType;
             break;
         }
-    magnetFxButton.setButtonText(fxTypeNames[label]);
-    allMagnetFxButton.setButtonText(fxTypeNames[label]);
+    magnetFxButton.setButtonText(magnets::fxTypeName(fxType));
+    allMagnetFxButton.setButtonText(magnets::fxTypeName(fxType));
 
     // 9. After the re-sync read it from "actionEnabled".
     actionButton.setToggleState(false, juce::dontSendNotification);

@@ -1,5 +1,7 @@
 #include "editor/VeskEditor.h"
 
+#include "editor/AssignArrows.h"
+
 #include "editor/ParameterAccess.h"
 #include "editor/StripTables.h"
 #include "engine/ExtraOscNode.h"
@@ -16,18 +18,6 @@ KnobController& oscKnob(ExtraOsc& panel, int control)
     KnobController* knobs[strips::numExtraOscControls] = { &panel.oscVolKnob, &panel.detuneKnob, &panel.panKnob,
                                                            &panel.fmKnob };
     return *knobs[control];
-}
-
-void startBlinking(ModArrowButton& arrow)
-{
-    arrow.blinkCounter = 0;
-    arrow.startBlinking();
-}
-
-void stopBlinking(ModArrowButton& arrow)
-{
-    arrow.stopBlinking();
-    arrow.repaint();
 }
 } // namespace
 
@@ -111,12 +101,12 @@ void VeskEditor::wireFollower(int index)
             if (on)
             {
                 rp->enterAssignMode(source);
-                startBlinking(*ap);
+                modassign::startArrow(*ap);
             }
             else
             {
                 rp->exitAssignMode();
-                stopBlinking(*ap);
+                modassign::stopArrow(*ap);
             }
         };
         display->onColourChanged = [this, ap, source](juce::Colour c) {
@@ -136,12 +126,12 @@ void VeskEditor::wireFollower(int index)
         if (current < 0 || current != source)
         {
             rp->enterAssignMode(source);
-            startBlinking(*ap);
+            modassign::startArrow(*ap);
         }
         else
         {
             rp->exitAssignMode();
-            stopBlinking(*ap);
+            modassign::stopArrow(*ap);
         }
     };
     arrow.onColourChange = [this, index, source](juce::Colour c) {

@@ -1,22 +1,28 @@
 #include "editor/MagnetTables.h"
 
+#include "modulation/ModTargets.h"
+
 namespace magnets
 {
+namespace
+{
+using vesk::modtargets::magnetBase;
+using vesk::modtargets::magnetMacros;
+
+// Edit knob k shows what magnet macro k moves.
+constexpr MagnetKnobRow knobRow(int k, const char* caption) noexcept
+{
+    return { caption, magnetBase(magnetMacros[k].param), magnetMacros[k].macroId };
+}
+} // namespace
+
+static_assert(numMagnetKnobs == vesk::modtargets::numMagnetMacros, "one edit knob per magnet macro");
+
 const MagnetKnobRow magnetKnobRows[numMagnetKnobs] = {
-    { "Force", "magForce", "magMacroForce" },
-    { "Speed", "magSpeed", "magMacroSpeed" },
-    { "Down/Up", "magUpDown", "magMacroUpDown" },
-    { "Left/Right", "magLeftRight", "magMacroLeftRight" },
-    { "Size", "magSize", "magMacroSize" },
-    { "Polarity", "magPolarity", "magMacroPolarity" },
-    { "Shape", "magShape", "magMacroShape" },
-    { "Resolution", "magResolution", "magMacroResolution" },
-    { "Phase", "magPhase", "magMacroPhase" },
-    { "Unfold", "magUnfold", "magMacroUnfold" },
-    { "Bend", "magBend", "magMacroBend" },
-    { "Delay", "magDelay", "magMacroDelay" },
-    { "Feedback", "magFeedback", "magMacroFeedback" },
-    { "FX", "magFx", "magMacroFx" },
+    knobRow(0, "Force"),  knobRow(1, "Speed"),      knobRow(2, "Down/Up"), knobRow(3, "Left/Right"),
+    knobRow(4, "Size"),   knobRow(5, "Polarity"),   knobRow(6, "Shape"),   knobRow(7, "Resolution"),
+    knobRow(8, "Phase"),  knobRow(9, "Unfold"),     knobRow(10, "Bend"),   knobRow(11, "Delay"),
+    knobRow(12, "Feedback"), knobRow(13, "FX"),
 };
 
 const char* const modulatableBases[numModulatableBases] = {

@@ -17,7 +17,7 @@ inline bool isMagnetIndex(int i) noexcept
 
 // Edit knob k and magnet macro knob k belong to one per-magnet parameter:
 // the edit knob shows base + the edited magnet, the macro moves base + every
-// magnet.
+// magnet. The IDs and their order are the target table's magnet macro list.
 struct MagnetKnobRow
 {
     const char* caption;

@@ -22,12 +22,19 @@ enum Group : uint8_t
     steps = 1 << 3,
     // The action formula's arrow.
     action = 1 << 4,
-    // The wave followers' arrows and the assign flags of their displays.
-    followers = 1 << 5
+    // The wave followers' arrows, and the assign flags of their displays.
+    followerArrows = 1 << 5,
+    followerDisplays = 1 << 6,
+    followers = followerArrows | followerDisplays
 };
 using GroupSet = uint8_t;
 
 constexpr GroupSet everyGroup = core | lfos | envelopeStrips | steps | action | followers;
+
+// A whole state applied through the editor (a preset, "Load Default"): no
+// source stays armed, and every arrow stops; the followers' displays keep
+// their flags.
+constexpr GroupSet wholeStateStops = core | lfos | envelopeStrips | steps | action | followerArrows;
 
 // The handlers that arm a source (a click on its indicator).
 enum class Arming : uint8_t

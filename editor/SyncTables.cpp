@@ -1,5 +1,7 @@
 #include "editor/SyncTables.h"
 
+#include "modulation/ModTargets.h"
+
 #include <cmath>
 
 namespace synctables
@@ -53,10 +55,8 @@ std::vector<ResyncRow> build()
     for (int n = 1; n < 8; ++n)
         b.lfo(n);
     b.add(Holder::macro, KnobGroup::main, 0, 0, "macro1");
-    b.groupRow(KnobGroup::allMagnets,
-               { "magMacroForce", "magMacroSpeed", "magMacroUpDown", "magMacroLeftRight", "magMacroSize",
-                 "magMacroPolarity", "magMacroShape", "magMacroResolution", "magMacroPhase", "magMacroUnfold",
-                 "magMacroBend", "magMacroDelay", "magMacroFeedback", "magMacroFx" });
+    for (int k = 0; k < vesk::modtargets::numMagnetMacros; ++k)
+        b.add(Holder::group, KnobGroup::allMagnets, k, 0, vesk::modtargets::magnetMacros[k].macroId);
     b.groupRow(KnobGroup::magnetView, { "magZoom", "magCenter", "magAbsolute", "macroMacro" });
     b.groupRow(KnobGroup::delay,
                { "delayFeedback", "delayMix", "delayMs", "delayPingPong", "delayWidth", "delayFilter" });

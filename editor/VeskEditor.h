@@ -54,9 +54,12 @@ class VeskProcessor;
 // The instrument's window. Every control is a fixed member built by the
 // constructor; controls of optional modules are built with the others and
 // stay hidden until their module is shown. The implementation is split by
-// concern: lifecycle (EditorLifecycle.cpp), knob binding (EditorBindings.cpp),
-// the fixed controls (EditorControls.cpp) and layout (EditorLayout.cpp); the
-// long lists they walk are in ControlTables.
+// concern, one section of this class and its own files each: lifecycle,
+// knob binding and the fixed controls (EditorLifecycle, EditorBindings,
+// EditorControls), then the sections below. The long lists they walk are
+// tables: ControlTables, ModuleTables, MagnetTables, ModulationTables,
+// SyncTables, StripTables and ColourGroupTables. What the tests and the
+// benchmarks reach is public; the rest is private to its section.
 class VeskEditor : public juce::AudioProcessorEditor,
                    public juce::DragAndDropContainer,
                    private juce::Timer,
@@ -102,7 +105,8 @@ public:
     bool layoutSuspended = false;
     bool dragInProgress = false;
 
-    // Members in construction order.
+    // The controls, in construction order (the end of the class says what
+    // must come after them).
     PluginWindow pluginWindow;
     SlotGrid grid;
     WaveformScreen waveformScreen;
@@ -136,23 +140,16 @@ public:
     SpawnSystem spawnSystem;
 
     KnobController chorusKnobs[4];
-    uint8_t chorusShown = 0;
     KnobController saturatorKnobs[2];
-    uint8_t saturatorShown = 0;
 
     EnvStrip envStrip1, envStrip2;
     LfoStrip lfo1, lfo2;
     LfoStrip lfoStrips[6];
-    int spawnedLfos[6] = {};
-    int spawnedLfoCount = 0;
     // Envelopes 3 to 8, created in the constructor's body.
     std::unique_ptr<EnvStrip> envStrips[6];
-    int spawnedEnvs[6] = {};
-    int spawnedEnvCount = 0;
 
     KnobController macroKnob { "Macro" };
     ModArrowButton macroArrow { juce::Colour(0xFF88FF88) };
-    uint8_t macroShown = 0, macroMacroShown = 0;
 
     MagnetParamKnob allMagnetKnobs[14] {
         MagnetParamKnob("Force"), MagnetParamKnob("Speed"),   MagnetParamKnob("Up/Down"),
@@ -179,7 +176,6 @@ public:
     // Sub, SubBlend, SubSource.
     KnobController subKnobs[3];
     KnobController mainVolKnob { "Main Vol" };
-    uint8_t mainVolShown = 0;
 
     KnobController followerDepthKnobs[3];
     KnobController followerSmoothKnobs[3];
@@ -195,50 +191,39 @@ public:
     juce::Component monoContainer;
     juce::TextButton monoButton { "Mono" }, monoLeftButton { "L" }, monoRightButton { "R" };
     KnobController glideKnob { "Glide" };
-    uint8_t monoShown = 0, monoGlideMode = 0, monoRetrigger = 0;
+    uint8_t monoGlideMode = 0, monoRetrigger = 0;
 
     SourceDevice sourceDevices[4];
     KnobController sourceDepthKnobs[4];
-    int sourceCount = 0;
 
     DisplayButton delayTimeDisplay { "Time" };
     KnobController delayKnobs[6];
-    uint8_t delayShown = 0;
 
     ExtraOsc extraOscPanels[5];
 
-    controls::SpawnOrder spawnOrder;
     SpawnDropZone dropZone;
 
     KnobController reverbKnobs[4];
-    uint8_t reverbShown = 0;
 
     // Attraction, Repulsion, Friction, Depth, Smooth.
     KnobController actionKnobs[5];
     ModArrowButton actionArrow { juce::Colour(0xFF88FF88) };
     SlotButton autoDampButton { "Auto\nDamp" };
     SlotButton sameFormButton { "Same\nForm" };
-    uint8_t actionShown = 0;
 
     SlotButton motionRecButtons[8];
     KnobController motionSpeedKnobs[8];
     KnobController motionDepthKnobs[8];
-    int motionLaneCount = 0;
 
     MagnetLooper::LoopStrip loopStrip;
     MagnetLooper::RecorderCommands recorderCommands;
     KnobController scrubKnob { "Scrub" };
-    uint8_t recorderShown = 0;
 
     FreezeButton freezeButton;
-    uint8_t freezeShown = 0;
     SlotButton hardWallButton { "Hard\nWall" };
-    uint8_t hardWallShown = 0;
     SlotButton normButton { "Norm" };
-    uint8_t normShown = 0;
 
     KnobController extraFilterKnobs[8];
-    uint8_t extraFilterShown = 0;
 
     StepSeqDisplay stepSeqDisplays[8];
     ModArrowButton stepSeqArrows[8] {
@@ -258,27 +243,7 @@ public:
     InfoButton infoButton;
     InfoPanel infoPanel;
 
-    uint8_t infoShown = 0, magZoomShown = 0, settingsShown = 0, saveLoadShown = 0, cpuMeterShown = 0,
-            scopeShown = 0;
-
-    FlatButtonLnF flatLook;
-
 private:
-    // The relayout 100 ms after construction. A member rather than a
-    // free-standing timer: it dies with the editor, so it can neither reach a
-    // destroyed editor nor outlive the message loop unfired.
-    struct DelayedRelayout : juce::Timer
-    {
-        std::function<void()> run;
-        void timerCallback() override
-        {
-            stopTimer();
-            if (run)
-                run();
-        }
-    };
-    DelayedRelayout delayedRelayout;
-
     void timerCallback() override;
 
     // Construction steps, in the order the constructor runs them.
@@ -309,9 +274,6 @@ private:
     // ==== Module grid layout, spawning, indexed modules, removal and reordering
     //      (EditorGrid*.cpp, EditorModules*.cpp)
 public:
-    // Connects this concern's callbacks; the constructor calls it once.
-    void wireModules();
-
     // One control of a module as the layout places it: from the module's
     // first column plus `column`, over `span` cells, or in a part of the cell
     // (the recorder's small buttons).
@@ -334,11 +296,13 @@ public:
     int moduleIndexAt(juce::Component* c) noexcept;
     void moveSpawnedModule(int from, int to);
 
-    void showModuleMenu();
     void handleModuleMenuResult(int id);
     // The "+" menu as it would be shown now (tests read it).
     juce::PopupMenu buildModuleMenu();
 
+    // Each kind's spawn and despawn by name. The jobs that walk the kinds
+    // reach them through the kind table (ModuleTables), the single kinds
+    // through spawnSingle and despawnSingle.
     void spawnChorus();
     void spawnSaturator();
     void spawnDelay();
@@ -399,17 +363,32 @@ public:
 
     // Whether a single kind is shown; false for other codes.
     bool isSingleModuleShown(char code) const noexcept;
+    // Replays a saved module order (codes and instance indices).
+    void replaySpawnOrder(const juce::String& order, const juce::String& extraIdx);
 
-    // Spawned instances of the kinds the editor lists, in spawn order (LFO,
-    // envelope lists are declared with their strips above).
+    // What is shown of each kind, as the kind table names it: the single
+    // kinds' flags, the indexed kinds' spawned instances in spawn order and
+    // their counts (the source devices are counted both ways, so removals
+    // cannot drive the count below the devices shown), and the order of the
+    // shown modules, which is what a state saves.
+    uint8_t chorusShown = 0, saturatorShown = 0, delayShown = 0, reverbShown = 0, extraFilterShown = 0,
+            mainVolShown = 0, actionShown = 0, recorderShown = 0, macroShown = 0, monoShown = 0,
+            magAbsoluteShown = 0, magZoomShown = 0, macroMacroShown = 0, hardWallShown = 0, normShown = 0,
+            unisonShown = 0, settingsShown = 0, saveLoadShown = 0, cpuMeterShown = 0, scopeShown = 0,
+            freezeShown = 0;
+    int spawnedLfos[6] = {};
+    int spawnedLfoCount = 0;
+    int spawnedEnvs[6] = {};
+    int spawnedEnvCount = 0;
     int spawnedWaveFollowers[3] = {};
     int spawnedWaveFollowerCount = 0;
     int spawnedExtraOscs[5] = {};
     int spawnedExtraOscCount = 0;
     int spawnedStepSeqs[8] = {};
     int spawnedStepSeqCount = 0;
-    uint8_t unisonShown = 0, magAbsoluteShown = 0;
-    std::unique_ptr<OscilloscopeWindow> oscilloscopeWindow;
+    int sourceCount = 0;
+    int motionLaneCount = 0;
+    controls::SpawnOrder spawnOrder;
 
     // Starts a module drag; tests take it instead of the framework's drag.
     std::function<void(const juce::var& description, juce::Component* source, const juce::Image& image,
@@ -417,13 +396,44 @@ public:
         startModuleDrag;
 
 private:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireModules();
+
+    // One row per module kind (ModuleTables): what each job that walks the
+    // kinds needs to know of it.
+    struct ModuleKind;
+    static const ModuleKind moduleKinds[];
+    struct KindRange
+    {
+        const ModuleKind* first;
+        const ModuleKind* last;
+        const ModuleKind* begin() const noexcept { return first; }
+        const ModuleKind* end() const noexcept { return last; }
+    };
+    // Every row, in table order.
+    static KindRange kinds() noexcept;
+    // The row of a code (a source device's own code included), or null.
+    static const ModuleKind* kindFor(char code) noexcept;
+    // Cells a module of `code` takes; 0 for anything that is not a module.
+    static int moduleWidth(char code) noexcept;
+    static constexpr int maxInstances = 8;
+    // The shown instances of a kind, in spawn order (the source devices in
+    // device order); returns how many.
+    int spawnedInstances(const ModuleKind& kind, int (&out)[maxInstances]) const noexcept;
+    // A kind's spawn (index -1: the lowest free instance) and despawn.
+    void spawnKind(const ModuleKind& kind, int index);
+    void despawnKind(const ModuleKind& kind, int index);
+    // Removes every instance of a kind, the most recent first; and of every
+    // kind of an order text, kind by kind.
+    void removeEvery(const ModuleKind& kind);
+    void removeKinds(const char* order);
+
     // Module order entries: append (at most the order's capacity) and
     // removal of the last entry of `code` (and `index`, when 0 or more).
     void appendModule(char code, int index);
     void removeModule(char code, int index);
     void pushEffectOrder();
     void showModuleParts(char code, int index, bool visible);
-    uint8_t* singleShownFlag(char code) noexcept;
     void spawnSingle(char code);
     void despawnSingle(char code);
     void refreshKnobsFromBindings(char code);
@@ -432,8 +442,7 @@ private:
     void placeModules(int rows);
     void updateDropRows(int rows);
     void applyCaptionHeights();
-    void despawnIndexed(char code, int n);
-public:
+    void showModuleMenu();
 
     // ==== end of section
 
@@ -448,9 +457,6 @@ public:
     // unknown; the full re-sync leaves it alone.
     enum class ResyncVariant { restore, fullResync };
     void syncKnobFromParameter(KnobController& knob, const juce::String& parameterId, ResyncVariant variant);
-    // Writes a parameter from a value in its own units (no change gesture);
-    // false when the ID is unknown.
-    bool setParameterToPlainValue(const juce::String& parameterId, float plainValue);
     // The parameter a router target modulates, empty for none.
     juce::String parameterIdForTarget(int target) const;
     // The per-tick modulation view of an integer display.
@@ -470,16 +476,10 @@ public:
     // Default").
     void applyStateToEditor(const juce::ValueTree& state);
     void despawnAllModules();
-    void replaySpawnOrder(const juce::String& order, const juce::String& extraIdx);
     // The removal of the timer's restore: every module hidden and forgotten
     // without a parameter write, router change or step reset, so the state
     // the processor has just applied survives the rebuild.
     void removeModulesQuietly();
-
-    // The knobs the tick scans for live modulation, in lookup order.
-    const std::vector<KnobController*>& modulatedKnobs();
-    // The first knob of the list with this router target, or null.
-    KnobController* knobForTarget(int target);
 
     // The tick's work: a pending restore, then the mirroring. The timer runs
     // it only while the window is showing; tests and benchmarks call it
@@ -489,6 +489,15 @@ public:
     double lastTickMs = 0.0;
 
 private:
+    // Writes a parameter from a value in its own units (no change gesture);
+    // false when the ID is unknown.
+    bool setParameterToPlainValue(const juce::String& parameterId, float plainValue);
+
+    // The knobs the tick scans for live modulation, in lookup order.
+    const std::vector<KnobController*>& modulatedKnobs();
+    // The first knob of the list with this router target, or null.
+    KnobController* knobForTarget(int target);
+
     // The edited magnet's two position parameters, looked up again only when
     // another magnet is edited, so that the tick builds no parameter ids.
     struct MirroredPosition
@@ -511,29 +520,45 @@ private:
     void mirrorPositionModulation();
     std::vector<KnobController*> modulatedKnobList;
 
-public:
     // ==== end of section
 
     // ==== Magnets: selection, group edits, control wiring, macro write-back, options and FX menus
     //      (EditorMagnets*.cpp)
 public:
-    // Connects this concern's callbacks; the constructor calls it once.
-    void wireMagnets();
-
     // Selection and group edits. Magnet indices outside 0..7 change nothing.
     void selectMagnet(int index);
     // Shows the edited magnet's controls while any magnet exists.
     void updateMagnetControlsVisibility();
     // Moves every grouped magnet but the edited one by `delta` (normalised).
     void applyToOtherMagnets(const juce::String& base, float delta);
-    // Shift-click on a number button; the plain click's group reset.
+    // Shift-click on a number button.
     void toggleMagnetGroup(int magnet);
+    void resetMagnetParamKnob(MagnetParamKnob& group);
+
+    // The "-" button and the empty-slot click (first free slot), a slot's
+    // removal and its click.
+    void addMagnetAt(int slot, float polarity);
+    void removeMagnet(int magnet);
+    void magnetSlotClicked(int magnet);
+    // A number button dropped on an empty one.
+    void duplicateMagnet(int from, int to);
+
+    // One pass of the magnet macros' write-back; the editor tick runs it once
+    // per tick, after the macro target display.
+    void writeBackMagnetMacros();
+    // Bit j set while magnet-macro knob j is being dragged (last pass).
+    uint32_t macroKnobDragMask = 0;
+
+private:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireMagnets();
+
+    // The plain click's group reset.
     void clearMagnetGroup();
     // After magnet `removed` went: the nearest existing magnet below it,
     // else above it, becomes the edited one (only when it was edited).
     void selectAfterRemoval(int removed);
     void bindMagnetParamKnob(MagnetParamKnob& group, VeskProcessor* owner, KnobController* mainKnob);
-    void resetMagnetParamKnob(MagnetParamKnob& group);
 
     // A slot is taken once its record exists or its "exists" switch is on:
     // the record follows the switch only at the next audio block.
@@ -542,29 +567,19 @@ public:
     // switch, which the record follows at the next block (the record where
     // the switch is missing).
     bool magnetPresent(int slot) const;
-    // The "+" and "-" buttons (first free slot) and the empty-slot click.
+    // The "+" button (first free slot), and what the screen and the slots
+    // report.
     void addMagnet(float polarity);
-    void addMagnetAt(int slot, float polarity);
-    void removeMagnet(int magnet);
     void magnetRemovedOnScreen(int magnet);
-    void magnetSlotClicked(int magnet);
     void magnetFlagToggled(int magnet, const char* suffix, bool on);
     void magnetClusterChanged(int magnet, int cluster);
-    // A number button dropped on an empty one, and the screen's duplicate.
-    void duplicateMagnet(int from, int to);
     void magnetDuplicatedOnScreen(int from, int to);
     void polarityColoursChosen(int magnet, juce::Colour positive, juce::Colour negative, bool allMagnets);
     void clusterColourChosen(int which, juce::Colour colour);
     void mirrorFlungSpeed(float speed);
     void releaseMagnetMacroLinks(int magnet);
-    void endAssignmentByMagnetDrop();
     void refreshMotionLaneButton(int lane);
 
-    // One pass of the magnet macros' write-back; the editor tick runs it once
-    // per tick, after the macro target display.
-    void writeBackMagnetMacros();
-    // Bit j set while magnet-macro knob j is being dragged (last pass).
-    uint32_t macroKnobDragMask = 0;
     // The parameter each magnet macro moves on each magnet, looked up once
     // so the pass builds no IDs (null where a parameter is missing).
     juce::AudioProcessorParameter* magnetMacroTargets[14][8] = {};
@@ -578,8 +593,6 @@ public:
     void applyAllMagnetFxChoice(int result);
     void oscillatorShapeChosen(int shape);
 
-
-private:
     void writeNewMagnetRecord(int slot, float polarity);
     void resumeRecorderAfterAdd();
     void copyMagnetTail(int from, int to);
@@ -590,18 +603,31 @@ private:
     void writeMagnetMacroBinding(int j, float mm, int dragged, int draggedMagnetIndex);
     void showEditedMagnetMacroValues();
 
-public:
     // ==== end of section
 
     // ==== Modulation: assignment protocol, source wiring, arcs; main, oscillator, unison and mono wiring
     //      (EditorModulation*.cpp, EditorMainWiring*.cpp)
 public:
-    // Connects this concern's callbacks; the constructor calls it once.
-    void wireModulation();
-
     // Ends an assignment the way `handler` does: the router leaves assign
     // mode and the indicators of the handler's stop set stop blinking.
     void finishAssignment(modassign::Finish handler);
+    // Rebuilds the modulation display of every listed, visible knob from
+    // the router, after a source's mappings were dropped.
+    void refreshAllModArcs();
+    // The Voices box, its dim state and the synthesiser's unison count
+    // from "unisonVoices"; part of every full re-sync.
+    void syncUnisonFromState();
+
+    // The mono module's switches as last set (mono on, "L" on, "R" on).
+    bool monoOn = false, monoLeftOn = false, monoRightOn = false;
+    // The knobs the arc refresh walks, in its order; built once.
+    KnobController* arcKnobs[modassign::maxArcKnobs] {};
+    int arcKnobCount = 0;
+
+private:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireModulation();
+
     // Stops the blinking of every indicator in the groups.
     void stopAssignIndicators(modassign::GroupSet groups);
     // A click on a source's arrow: arms the source (stopping the kind's stop
@@ -614,12 +640,6 @@ public:
     void sourceColourChanged(int source, juce::Colour colour);
     // Source device `device` (0..3) switched to another kind of source.
     void sourceTypeChanged(int device, ExtSource type);
-    // Rebuilds the modulation display of every listed, visible knob from
-    // the router, after a source's mappings were dropped.
-    void refreshAllModArcs();
-    // The Voices box, its dim state and the synthesiser's unison count
-    // from "unisonVoices"; part of every full re-sync.
-    void syncUnisonFromState();
 
     // Handlers of the main controls.
     void octaveFromBox();
@@ -633,13 +653,6 @@ public:
     // Magnet 0's position from the "Down/Up" (vertical) or "Left/Right" knob.
     void magnetZeroFromKnob(bool vertical);
 
-    // The mono module's switches as last set (mono on, "L" on, "R" on).
-    bool monoOn = false, monoLeftOn = false, monoRightOn = false;
-    // The knobs the arc refresh walks, in its order; built once.
-    KnobController* arcKnobs[modassign::maxArcKnobs] {};
-    int arcKnobCount = 0;
-
-private:
     void wireSourceIndicators();
     void wireMainControls();
     void buildArcKnobList();
@@ -649,27 +662,26 @@ private:
     // ==== Strip wiring: LFO, envelope, extra oscillator, waveform, follower, step sequencer
     //      (EditorStripWiring*.cpp)
 public:
-    // Connects this concern's callbacks; the constructor calls it once.
-    void wireStrips();
-
     // LFO1..LFO8 by index 0..7 (clamped); ENV1..ENV8 by index 0..7, null
     // outside or before the spawnable ones exist.
     LfoStrip& lfoStrip(int index) noexcept;
     EnvStrip* envelopeStrip(int index) noexcept;
 
-
     // What the strips' controls do, callable on their own.
     void toggleLfoAssign(int index);
+    void chooseStepSeqDivision(int k, int id);
+
+private:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireStrips();
+
     void setLfoSync(int index, double syncPeriodMs, double beats);
     void applyExtraOsc(int panel);
     // Sets strip k's buttons, fills and step count from its parameters; the
     // full re-sync leaves "PN" shown or hidden as it is.
     void setStepSeqFromParameters(int k, bool perNoteFollowsRetrig = true);
-    void chooseStepSeqDivision(int k, int id);
     void chooseStepSeqCount(int k, int count);
 
-
-private:
     void wireLfoStrip(int index);
     void wireEnvelopeStrip(int index);
     void wireExtraOsc(int panel);
@@ -683,21 +695,9 @@ private:
     // ==== Effects, Settings and preset callbacks, colour picker wiring
     //      (EditorEffects*.cpp, EditorSettings*.cpp, EditorColours*.cpp)
 public:
-    // Connects this concern's callbacks; the constructor calls it once.
-    void wireEffects();
-
-    // Shows the "+" marker over empty magnet slot `slotIndex`, or hides it
-    // for any index outside 0..7.
-    void showSlotDropMarker(int slotIndex);
-
     // "Load Init": every module removed, every parameter at its default, the
     // engine reset and the magnets cleared, as a fresh instance starts.
     void loadInitState();
-    // The one entry of the state trees the editor is handed (presets, the
-    // start-up default): a tree whose root is not "PARAMETERS" is refused,
-    // as a host restore refuses it. False when refused.
-    bool applyLoadedState(const juce::ValueTree& tree);
-    void openColourPaletteBrowser();
 
     // Writes the whole colour scheme to "colours.start".
     void saveColoursToDisk();
@@ -705,10 +705,21 @@ public:
     // writes it once).
     int colourSchemeWrites = 0;
 
+private:
+    // Connects this concern's callbacks; the constructor calls it once.
+    void wireEffects();
+
+    // Shows the "+" marker over empty magnet slot `slotIndex`, or hides it
+    // for any index outside 0..7.
+    void showSlotDropMarker(int slotIndex);
+    // The one entry of the state trees the editor is handed (presets, the
+    // start-up default): a tree whose root is not "PARAMETERS" is refused,
+    // as a host restore refuses it. False when refused.
+    bool applyLoadedState(const juce::ValueTree& tree);
+    void openColourPaletteBrowser();
     // The group colour callbacks, in the order the group table gives.
     void applyGroupColour(int group, juce::Colour colour);
 
-private:
     void wireEffectControls();
     void wireSettings();
     void wireColours();
@@ -717,10 +728,44 @@ private:
     void setDelayDivision(int index, bool writeBox);
     void resetEngineForInit();
 
-    ColourScheme colourScheme;
+    // ==== end of section
 
-    // Dismisses the Settings pop-up before any other member goes: the
-    // callbacks it holds reach into this editor.
+    // ==== Lifetime
+    // Members are built in declaration order and destroyed in reverse, and
+    // that order is the whole of the editor's lifetime rules: `processor`
+    // first, since every member is built from it; then the controls; then,
+    // here at the end, what holds their addresses or calls back into the
+    // editor, so that it goes before anything it reaches. The destructor's
+    // body runs before any of them: it stops the timers and unhooks the
+    // editor from the processor and the info panel.
+private:
+    // The look of every control; the constructor installs it and the
+    // destructor takes it off again before any control goes.
+    FlatButtonLnF flatLook;
+    // The relayout 100 ms after construction. A member rather than a
+    // free-standing timer: it can neither reach a destroyed editor nor
+    // outlive the message loop unfired.
+    struct DelayedRelayout : juce::Timer
+    {
+        std::function<void()> run;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (run)
+                run();
+        }
+    };
+    DelayedRelayout delayedRelayout;
+
+public:
+    // Opened by the oscilloscope module; its close button removes the module.
+    std::unique_ptr<OscilloscopeWindow> oscilloscopeWindow;
+
+private:
+    // The colour scheme's rows read and write the controls' colours.
+    ColourScheme colourScheme;
+    // Last, so it runs first: it dismisses the Settings pop-up, whose
+    // callbacks reach into this editor.
     struct PopupDismisser
     {
         std::function<void()> run;
@@ -730,12 +775,7 @@ private:
                 run();
         }
     };
-
-private:
     PopupDismisser popupDismisser;
 
-    // ==== end of section
-
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeskEditor)
 };

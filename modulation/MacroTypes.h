@@ -1,10 +1,12 @@
 #pragma once
 
+#include "modulation/ModTargets.h"
 #include "modulation/RelaxedAtomic.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <array>
 
 struct ModulatedParam;
 
@@ -48,24 +50,29 @@ struct MagMacroBinding
     bool bound = false;
 };
 
-constexpr int kNumMagMacroBindings = 14;
+constexpr int kNumMagMacroBindings = vesk::modtargets::numMagnetMacros;
 
-// The fourteen magnet macros and the per-magnet parameter base each moves.
+// The fourteen magnet macros and the per-magnet parameter base each moves,
+// in the order of the macro list of the target table.
 struct MagMacroName
 {
     const char* macroId;
     const char* targetBase;
 };
 
-inline constexpr MagMacroName kMagMacroNames[kNumMagMacroBindings] = {
-    { "magMacroForce", "magForce" },           { "magMacroSpeed", "magSpeed" },
-    { "magMacroUpDown", "magUpDown" },         { "magMacroLeftRight", "magLeftRight" },
-    { "magMacroSize", "magSize" },             { "magMacroPolarity", "magPolarity" },
-    { "magMacroShape", "magShape" },           { "magMacroResolution", "magResolution" },
-    { "magMacroPhase", "magPhase" },           { "magMacroUnfold", "magUnfold" },
-    { "magMacroBend", "magBend" },             { "magMacroDelay", "magDelay" },
-    { "magMacroFeedback", "magFeedback" },     { "magMacroFx", "magFx" },
-};
+namespace detail
+{
+constexpr std::array<MagMacroName, kNumMagMacroBindings> magMacroNames() noexcept
+{
+    std::array<MagMacroName, kNumMagMacroBindings> names {};
+    for (int i = 0; i < kNumMagMacroBindings; ++i)
+        names[static_cast<size_t>(i)] = { vesk::modtargets::magnetMacros[i].macroId,
+                                          vesk::modtargets::magnetBase(vesk::modtargets::magnetMacros[i].param) };
+    return names;
+}
+} // namespace detail
+
+inline constexpr std::array<MagMacroName, kNumMagMacroBindings> kMagMacroNames = detail::magMacroNames();
 
 // Moves a normalised base towards 1 (amount > 0) or 0 (amount < 0) by the
 // fraction |amount| of the way there; the result stays within 0..1.

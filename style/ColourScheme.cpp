@@ -2,6 +2,7 @@
 
 #include "modulation/DebugLog.h"
 #include "modulation/ModRouter.h"
+#include "modulation/ModTargets.h"
 #include "style/PresetFiles.h"
 #include "style/StartupFiles.h"
 #include "style/UiColours.h"
@@ -183,32 +184,41 @@ namespace colourkeys
 {
 const juce::StringArray& fixedKnobKeys()
 {
-    static const juce::StringArray keys {
-        "pitch", "gain", "cutoff", "reso", "drive", "morph", "slope", "dryWet",
-        "pfCycleSkip", "pfCurvature", "pfCutoff", "pfReso", "pfDryWet",
-        "chorusAmt", "chorusDetune", "chorusRate", "chorusFilter",
-        "delayFb", "delayMix", "delayMs", "delayPP", "delayPhaseInv", "delayFilter",
-        "reverbSize", "reverbPreDelay", "reverbDamp", "reverbMix",
-        "efCutoff", "efReso", "efDrive", "efMorph", "efSlope", "efDryWet", "efVowel", "efFormantShift",
-        "lfoSpeedScale", "lfoDepthScale", "magSpeedScale", "envSpeedScale", "envDepthScale", "allSpeed", "allDepth",
-        "allSpeedDepth",
-        "glide", "macro1",
-        "magMacroForce", "magMacroSpeed", "magMacroUpDown", "magMacroLeftRight", "magMacroSize", "magMacroPolarity",
-        "magMacroShape", "magMacroResolution", "magMacroPhase", "magMacroUnfold", "magMacroBend", "magMacroDelay",
-        "magMacroFeedback", "magMacroFx",
-        "magZoom", "magCenter", "magAbsolute", "macroMacro",
-        "panSplit", "splitDetune", "oct2Up", "oct2Detune", "pan12", "pan12Detune",
-        "tanhDrive", "tanhMix", "straighten",
-        "magForce", "magDelay",
-        "subMix", "sub2Mix", "subSource",
-        "detune", "spread",
-        "zoomY", "zoomX", "phaseGlobal", "centerX", "warpX", "centerY", "noise", "flipPan", "vowel", "formantShift",
-        "magForce", "magSpeed", "magUpDown", "magLeftRight", "magSize", "magPolarity", "magShape", "magResolution",
-        "magPhase", "magUnfold", "magBend", "magDelay", "magFeedback", "magFx",
-        "attraction", "repulsion", "friction", "actionDepth", "actionSmooth",
-        "sourceDepth", "source2Depth", "source3Depth", "source4Depth",
-        "mainVol", "looperScrub",
-    };
+    // The magnet macros and the bases they move come in the order of the
+    // target table's magnet macro list; the rest is the file's own order.
+    static const juce::StringArray keys = [] {
+        using vesk::modtargets::magnetMacros;
+        juce::StringArray k {
+            "pitch", "gain", "cutoff", "reso", "drive", "morph", "slope", "dryWet",
+            "pfCycleSkip", "pfCurvature", "pfCutoff", "pfReso", "pfDryWet",
+            "chorusAmt", "chorusDetune", "chorusRate", "chorusFilter",
+            "delayFb", "delayMix", "delayMs", "delayPP", "delayPhaseInv", "delayFilter",
+            "reverbSize", "reverbPreDelay", "reverbDamp", "reverbMix",
+            "efCutoff", "efReso", "efDrive", "efMorph", "efSlope", "efDryWet", "efVowel", "efFormantShift",
+            "lfoSpeedScale", "lfoDepthScale", "magSpeedScale", "envSpeedScale", "envDepthScale", "allSpeed", "allDepth",
+            "allSpeedDepth",
+            "glide", "macro1",
+        };
+        for (const auto& macro : magnetMacros)
+            k.add(macro.macroId);
+        k.addArray({
+            "magZoom", "magCenter", "magAbsolute", "macroMacro",
+            "panSplit", "splitDetune", "oct2Up", "oct2Detune", "pan12", "pan12Detune",
+            "tanhDrive", "tanhMix", "straighten",
+            "magForce", "magDelay",
+            "subMix", "sub2Mix", "subSource",
+            "detune", "spread",
+            "zoomY", "zoomX", "phaseGlobal", "centerX", "warpX", "centerY", "noise", "flipPan", "vowel", "formantShift",
+        });
+        for (const auto& macro : magnetMacros)
+            k.add(vesk::modtargets::magnetBase(macro.param));
+        k.addArray({
+            "attraction", "repulsion", "friction", "actionDepth", "actionSmooth",
+            "sourceDepth", "source2Depth", "source3Depth", "source4Depth",
+            "mainVol", "looperScrub",
+        });
+        return k;
+    }();
     return keys;
 }
 

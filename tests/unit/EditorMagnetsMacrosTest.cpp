@@ -1,5 +1,8 @@
 #include "EditorMagnetsSupport.h"
 
+#include "modulation/ModTargets.h"
+#include "style/ColourScheme.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -209,4 +212,32 @@ TEST_F(EditorMagnetsMacrosTest, PassHandsTheEditedMagnetToTheProcessor)
     ed().writeBackMagnetMacros();
     EXPECT_EQ(proc().selectedMagnet.load(), 6);
     EXPECT_EQ(ed().macroKnobDragMask, (1u << 3) | (1u << 13));
+}
+
+TEST_F(EditorMagnetsMacrosTest, EveryMacroOfTheTargetListIsShownMovedColouredAndRecordedUnderItsOwnId)
+{
+    // Macro k of the target table's list is knob k of the all-magnet row,
+    // the colour file's key of that name and the processor's record k; its
+    // knob drives the per-magnet parameters of its base.
+    addMagnets({ 2 });
+    const auto& keys = colourkeys::fixedKnobKeys();
+    for (int k = 0; k < vesk::modtargets::numMagnetMacros; ++k)
+    {
+        const auto& macro = vesk::modtargets::magnetMacros[k];
+        const juce::String base = vesk::modtargets::magnetBase(macro.param);
+        SCOPED_TRACE(macro.macroId);
+        auto& group = ed().allMagnetKnobs[k];
+
+        const float x = 0.2f + 0.04f * static_cast<float>(k);
+        setNormalised(macro.macroId, x);
+        ed().syncAll();
+        EXPECT_NEAR(group.knob.getValue(), x, 1.0e-4);
+        EXPECT_EQ(group.macroParameterId, juce::String(macro.macroId));
+        EXPECT_EQ(group.parameterPrefix, base);
+        EXPECT_TRUE(keys.contains(macro.macroId));
+        EXPECT_TRUE(keys.contains(base)) << "the edit knob's key";
+        EXPECT_STREQ(proc().magMacroBindings[k].macroId, macro.macroId);
+        EXPECT_STREQ(proc().magMacroBindings[k].targetBase, base.toRawUTF8());
+        EXPECT_NE(proc().parameters.getParameter(base + "2"), nullptr);
+    }
 }

@@ -3,6 +3,7 @@
 #include "modulation/ModRouter.h"
 #include "style/ColourScheme.h"
 
+#include <functional>
 #include <set>
 
 using vesk::test::EditorModulationTest;
@@ -146,6 +147,48 @@ TEST_F(EditorModulationAssignTest, EveryArmingKindStopsItsGroupsAndBlinksItsOwnI
             else if (!in(stops, i.group))
                 EXPECT_TRUE(i.blinking(e)) << c.own << " second click: " << i.name;
     }
+}
+
+TEST_F(EditorModulationAssignTest, TheDelayBoxAndAMagnetDropStopTheSetsOfTheirRowsThroughTheirOwnControls)
+{
+    auto& e = open();
+    struct Case
+    {
+        Finish handler;
+        std::function<void(VeskEditor&)> act;
+    };
+    const Case cases[] = {
+        { Finish::delayTimeDisplay, [](VeskEditor& e) { e.delayTimeDisplay.gesture.onMappingChanged(60, 9, true); } },
+        { Finish::magnetDrop, [](VeskEditor& e) { e.waveformScreen.onPositionModulationSet(0); } },
+    };
+    for (const auto& c : cases)
+    {
+        startAll(e);
+        router().enterAssignMode(9);
+        c.act(e);
+        EXPECT_EQ(assignSource(), -1);
+        const char* stops = expectedStops(c.handler);
+        for (auto& i : indicators)
+        {
+            if (in(stops, i.group))
+                EXPECT_TRUE(i.stopped(e)) << stops << ": " << i.name << " still blinks";
+            else
+                EXPECT_TRUE(i.blinking(e)) << stops << ": " << i.name << " was stopped";
+        }
+    }
+}
+
+TEST_F(EditorModulationAssignTest, AStateAppliedThroughTheEditorStopsEveryArrowAndEveryLfoDisplay)
+{
+    auto& e = open();
+    const auto state = proc().getFullState();
+    startAll(e);
+    router().enterAssignMode(9);
+    e.applyStateToEditor(state);
+    EXPECT_EQ(assignSource(), -1);
+    for (auto& i : indicators)
+        if (!i.name.endsWith(" display") || i.name.startsWith("LFO"))
+            EXPECT_TRUE(i.stopped(e)) << i.name << " still blinks";
 }
 
 TEST_F(EditorModulationAssignTest, ArmingRestartsTheBlinkCountAndSwitchingSourcesPassesThroughExit)

@@ -1,10 +1,15 @@
 #include "support/EditorFixture.h"
 
+#include "support/TestDesktop.h"
+
 #include "editor/VeskEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <vector>
 
 using vesk::test::EditorTest;
 
@@ -41,6 +46,55 @@ protected:
         for (int i = 0; i < e.spawnOrder.count; ++i)
             s << juce::String::charToString(static_cast<juce::juce_wchar>(e.spawnOrder.codes[i]));
         return s;
+    }
+
+    // Every instance of every kind the grid places, found through the
+    // layout's own lookup over every code a saved order may carry: an
+    // unknown code, or an index past its kind's limit, has no controls; a
+    // single kind answers every index with the same ones.
+    struct Instance
+    {
+        char code;
+        int index;
+        std::vector<juce::Component*> parts;
+    };
+    static std::vector<Instance> everyPlacedInstance(VeskEditor& e)
+    {
+        std::vector<Instance> all;
+        std::set<juce::Component*> firsts;
+        for (char code : allCodes())
+            for (int n = 0; n < 8; ++n)
+            {
+                VeskEditor::ModulePart parts[VeskEditor::maxModuleParts];
+                const int count = e.moduleParts(code, n, parts);
+                if (count == 0 || !firsts.insert(parts[0].component).second)
+                    continue;
+                Instance instance { code, n, {} };
+                for (int k = 0; k < count; ++k)
+                    instance.parts.push_back(parts[k].component);
+                all.push_back(std::move(instance));
+            }
+        return all;
+    }
+    static juce::String allCodes() { return "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; }
+
+    // A saved order naming every code eight times, with indices 0..7: what
+    // no session can exceed.
+    static void spawnEverything(VeskEditor& e)
+    {
+        juce::StringArray codes, indices;
+        for (auto code : allCodes())
+            for (int n = 0; n < 8; ++n)
+            {
+                codes.add(juce::String::charToString(code));
+                indices.add(juce::String(n));
+            }
+        e.replaySpawnOrder(codes.joinIntoString(","), indices.joinIntoString(","));
+    }
+
+    static std::multiset<char> entries(const VeskEditor& e)
+    {
+        return std::multiset<char>(e.spawnOrder.codes, e.spawnOrder.codes + e.spawnOrder.count);
     }
 
     struct DragCapture
@@ -116,6 +170,67 @@ TEST_F(EditorModulesRemovalTest, IndexedModulesRemoveThePressedInstanceAndLanesT
     EXPECT_EQ(e->motionLaneCount, 3);
     EXPECT_FALSE(e->motionSpeedKnobs[3].isVisible());
     EXPECT_TRUE(e->motionSpeedKnobs[1].isVisible());
+}
+
+TEST_F(EditorModulesRemovalTest, NoControlBelongsToTwoModules)
+{
+    // What lets a press find its module by asking every kind in turn.
+    auto e = makeEditor();
+    const auto all = everyPlacedInstance(*e);
+    ASSERT_FALSE(all.empty());
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j)
+            for (auto* a : all[i].parts)
+                for (auto* b : all[j].parts)
+                {
+                    const auto pair = juce::String::charToString(all[i].code) + juce::String(all[i].index) + " and "
+                                      + juce::String::charToString(all[j].code) + juce::String(all[j].index);
+                    EXPECT_NE(a, b) << pair;
+                    EXPECT_FALSE(a->isParentOf(b) || b->isParentOf(a)) << pair;
+                }
+}
+
+TEST_F(EditorModulesRemovalTest, APressOnAnyControlOfAnyShownModuleRemovesOneModuleOfThatCode)
+{
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "the oscilloscope opens a window: run under xvfb-run";
+    auto e = makeEditor();
+    spawnEverything(*e);
+    for (const auto& instance : everyPlacedInstance(*e))
+        for (auto* part : instance.parts)
+        {
+            SCOPED_TRACE(juce::String::charToString(instance.code) + juce::String(instance.index) + " " + part->getName());
+            spawnEverything(*e); // the previous press took one away
+            ASSERT_TRUE(part->isVisible());
+            auto expected = entries(*e);
+            expected.erase(expected.find(instance.code));
+            pressInRemoveMode(*e, *part);
+            EXPECT_EQ(entries(*e), expected);
+            EXPECT_FALSE(e->spawnSystem.isRemoveMode());
+        }
+}
+
+TEST_F(EditorModulesRemovalTest, TheWholeStateRemovalAndLoadInitLeaveNoModuleOfAnyKind)
+{
+    ASSERT_TRUE(vesk::test::prepareTestDesktop()) << "the oscilloscope opens a window: run under xvfb-run";
+    for (bool loadInit : { false, true })
+    {
+        SCOPED_TRACE(loadInit ? "Load Init" : "whole-state removal");
+        auto e = makeEditor();
+        spawnEverything(*e);
+        ASSERT_GT(e->spawnOrder.count, 0);
+        if (loadInit)
+            e->loadInitState();
+        else
+            e->despawnAllModules();
+        EXPECT_EQ(e->spawnOrder.count, 0);
+        for (auto code : allCodes())
+            EXPECT_FALSE(e->isSingleModuleShown(static_cast<char>(code))) << juce::String::charToString(code);
+        EXPECT_EQ(e->oscilloscopeWindow == nullptr || !e->oscilloscopeWindow->isVisible(), true);
+        for (const auto& instance : everyPlacedInstance(*e))
+            for (auto* part : instance.parts)
+                EXPECT_FALSE(part->isVisible()) << juce::String::charToString(instance.code) << instance.index << " "
+                                                << part->getName();
+    }
 }
 
 TEST_F(EditorModulesRemovalTest, MovingAnEntryPutsItBeforeTheInsertionPoint)

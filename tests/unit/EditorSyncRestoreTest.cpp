@@ -358,6 +358,45 @@ TEST_F(EditorSyncRestoreTest, TheQuietRemovalHidesAndForgetsEveryModuleWithoutTo
     EXPECT_TRUE(editor->freezeButton.isVisible());
 }
 
+TEST_F(EditorSyncRestoreTest, NoControlOfARemovedModuleStaysOnScreenAfterARestoreOnEitherRoad)
+{
+    struct Instance
+    {
+        char code;
+        int index;
+    };
+    // Controls that live in the grid beside their panel or device: the extra
+    // oscillator's knobs and the source devices' arrows.
+    const Instance spawned[] = { { 'E', 4 }, { 'E', 1 }, { 'S', 0 }, { '6', 1 }, { 'H', 2 }, { 'L', 3 } };
+    for (auto road : { Road::timer, Road::editor })
+    {
+        SCOPED_TRACE(road == Road::timer ? "timer" : "editor");
+        auto editor = open(proc());
+        editor->spawnExtraOsc(4);
+        editor->spawnExtraOsc(1);
+        editor->spawnSource();
+        editor->spawnSource();
+        editor->spawnWaveFollower(2);
+        editor->spawnLfo(3);
+        auto empty = proc().getFullState();
+        empty.setProperty("spawnOrder", "", nullptr);
+        empty.setProperty("spawnExtraIdx", "", nullptr);
+        proc().setModuleOrder("", "");
+
+        restoreThrough(road, proc(), *editor, empty);
+
+        ASSERT_EQ(editor->spawnOrder.count, 0);
+        for (const auto& m : spawned)
+        {
+            VeskEditor::ModulePart parts[VeskEditor::maxModuleParts];
+            const int n = editor->moduleParts(m.code, m.index, parts);
+            ASSERT_GT(n, 0) << m.code;
+            for (int k = 0; k < n; ++k)
+                EXPECT_FALSE(parts[k].component->isVisible()) << m.code << m.index << " part " << k;
+        }
+    }
+}
+
 TEST_F(EditorSyncRestoreTest, TheEditorRoadStopsTheBlinkingOfTheLfoInstancesShownNotTheFirstOnes)
 {
     auto editor = open(proc());
