@@ -33,6 +33,7 @@
 #include "processor/VeskProcessor.h"
 #include "support/RepaintCounter.h"
 #include "support/TestDesktop.h"
+#include "support/ToolArguments.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -42,14 +43,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+using vesk::tool::argument;
+
 namespace
 {
-juce::String argument(const juce::StringArray& args, const char* name, const juce::String& fallback)
-{
-    const int i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
-
 // Nanoseconds each thread of this process has run, by thread id, with its name.
 struct ThreadTime
 {
@@ -95,9 +92,7 @@ bool writeStandaloneSettings(const juce::File& file, VeskProcessor& processor)
 
 int main(int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(argv[i]);
+    const juce::StringArray args = vesk::tool::arguments(argc, argv);
 
     const int width = argument(args, "--width", "800").getIntValue();
     const int height = argument(args, "--height", "700").getIntValue();

@@ -30,6 +30,7 @@
 #include "bench/patches/ReferencePatches.h"
 #include "editor/VeskServices.h"
 #include "processor/VeskProcessor.h"
+#include "support/ToolArguments.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -43,14 +44,10 @@
 #include <sys/resource.h>
 #endif
 
+using vesk::tool::argument;
+
 namespace
 {
-juce::String argument(const juce::StringArray& args, const char* name, const juce::String& fallback)
-{
-    const int i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
-
 // The chord of `notes` notes from `start`, the notes `spread` seconds apart
 // in all, released three quarters of the way to `end`.
 void addChord(juce::MidiMessageSequence& seq, int notes, double start, double spread, double end)
@@ -127,9 +124,7 @@ double threadCpuSeconds()
 int main(int argc, char** argv)
 {
     installVeskServices();
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(argv[i]);
+    const juce::StringArray args = vesk::tool::arguments(argc, argv);
 
     // Keep the user's own "VESK" folder out of the render.
     auto home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vesk-render-home", "", false);

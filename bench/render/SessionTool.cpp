@@ -22,6 +22,7 @@
 #include "processor/VeskFolder.h"
 #include "processor/VeskProcessor.h"
 #include "support/TestDesktop.h"
+#include "support/ToolArguments.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,16 +30,12 @@
 #include <memory>
 #include <typeinfo>
 
+using vesk::tool::argument;
+
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-juce::String argument(const juce::StringArray& args, const char* name, const juce::String& fallback)
-{
-    const int i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
 
 juce::String className(const juce::Component& c)
 {
@@ -326,9 +323,7 @@ constexpr const char* everyModuleIndices = "0,0,0,0,0,1,2,3,0,0,0,0,0,1,2,3,4,0,
 int main(int argc, char** argv)
 {
     installVeskServices();
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(argv[i]);
+    const juce::StringArray args = vesk::tool::arguments(argc, argv);
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile(argument(args, "--out", "session"));
     folder.deleteRecursively();
     folder.createDirectory();

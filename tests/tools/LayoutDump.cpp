@@ -23,19 +23,16 @@
 
 #include <cstdio>
 #include "support/Waiting.h"
+#include "support/ToolArguments.h"
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+using vesk::tool::argument;
+
 namespace
 {
-juce::String argument(const juce::StringArray& args, const char* name, const juce::String& fallback)
-{
-    const int at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
-}
-
 struct Named
 {
     juce::String name;
@@ -116,9 +113,7 @@ std::vector<Named> namedControls(VeskEditor& e)
 int main(int argc, char** argv)
 {
     installVeskServices();
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(argv[i]);
+    const juce::StringArray args = vesk::tool::arguments(argc, argv);
 
     if (std::getenv("HOME") == nullptr || args.contains("--private-home"))
     {
