@@ -232,7 +232,9 @@ TEST_F(EditorBindingTest, AKnobGetsTheTargetTheAudioSideReads)
     {
         const char* id = vesk::modtargets::idForTarget(t);
         if (const auto* record = proc().paramRegistry.findByName(id))
+        {
             EXPECT_EQ(knobTargetFor(proc(), id), record->targetIndex) << id;
+        }
     }
 }
 

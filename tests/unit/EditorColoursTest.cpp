@@ -28,6 +28,14 @@ const juce::Colour kPicked(0xFF2E7D32);
 class EditorColoursTest : public EditorTest
 {
 protected:
+    // The captured panels hold native cursors of the display the framework
+    // closes in the base class's tear-down; they go first.
+    void TearDown() override
+    {
+        capture.opened.clear();
+        EditorTest::TearDown();
+    }
+
     // Right-clicks a point of a control and answers its group panel with the
     // scope "Group" and then one colour.
     void pickGroupColour(juce::Component& control, juce::Point<float> at, juce::Colour c)
@@ -73,10 +81,6 @@ protected:
 };
 
 std::vector<KnobController*> knobsOf(LfoStrip& s) { return { &s.speedKnob, &s.depthKnob, &s.phaseKnob, &s.expKnob }; }
-std::vector<KnobController*> knobsOf(EnvStrip& s)
-{
-    return { &s.attackKnob, &s.decayKnob, &s.sustainKnob, &s.releaseKnob, &s.depthKnob };
-}
 } // namespace
 
 TEST_F(EditorColoursTest, AGroupColourOnCutoffRecoloursTheEightFilterKnobsAndEachChangeWritesOnce)

@@ -94,7 +94,9 @@ TEST_F(EditorInfoModeHelpTest, RecorderAndStepSequencerButtonsExplainInsteadOfAc
         EXPECT_EQ(e.infoPanel.getTarget(), b) << texts.size();
         EXPECT_TRUE(e.infoPanel.description.isNotEmpty()) << texts.size();
         if (toggle != nullptr)
+        {
             EXPECT_EQ(toggle->getToggleState(), was) << texts.size();
+        }
         texts.addIfNotAlreadyThere(e.infoPanel.description);
         e.infoPanel.dismiss();
     }

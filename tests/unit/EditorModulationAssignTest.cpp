@@ -143,9 +143,13 @@ TEST_F(EditorModulationAssignTest, EveryArmingKindStopsItsGroupsAndBlinksItsOwnI
         EXPECT_EQ(assignSource(), -1) << c.own;
         for (auto& i : indicators)
             if (i.name == c.own)
+            {
                 EXPECT_TRUE(i.stopped(e)) << c.own << " after the second click";
+            }
             else if (!in(stops, i.group))
+            {
                 EXPECT_TRUE(i.blinking(e)) << c.own << " second click: " << i.name;
+            }
     }
 }
 
@@ -188,7 +192,9 @@ TEST_F(EditorModulationAssignTest, AStateAppliedThroughTheEditorStopsEveryArrowA
     EXPECT_EQ(assignSource(), -1);
     for (auto& i : indicators)
         if (!i.name.endsWith(" display") || i.name.startsWith("LFO"))
+        {
             EXPECT_TRUE(i.stopped(e)) << i.name << " still blinks";
+        }
 }
 
 TEST_F(EditorModulationAssignTest, ArmingRestartsTheBlinkCountAndSwitchingSourcesPassesThroughExit)

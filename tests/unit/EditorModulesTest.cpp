@@ -88,9 +88,13 @@ TEST_F(EditorModulesTest, EverySingleKindShowsFlagsAndWritesOnceAndRemovalUndoes
         EXPECT_EQ(e->spawnOrder.codes[0], c.code);
         EXPECT_EQ(juce::String(proc().procOrder), juce::String::charToString(static_cast<juce::juce_wchar>(c.code)));
         if (c.switchId != nullptr)
+        {
             EXPECT_EQ(plain(c.switchId), 1.0f);
+        }
         if (c.effect >= 0)
+        {
             EXPECT_TRUE(proc().effectsChain.enabled[c.effect].load());
+        }
 
         // A second spawn is a no-op: no entry, no write.
         if (c.switchId != nullptr)
@@ -98,7 +102,9 @@ TEST_F(EditorModulesTest, EverySingleKindShowsFlagsAndWritesOnceAndRemovalUndoes
         ((*e).*c.spawn)();
         EXPECT_EQ(e->spawnOrder.count, 1);
         if (c.switchId != nullptr)
+        {
             EXPECT_EQ(plain(c.switchId), 0.0f);
+        }
 
         ((*e).*c.despawn)();
         EXPECT_FALSE(e->isSingleModuleShown(c.code));
@@ -106,9 +112,13 @@ TEST_F(EditorModulesTest, EverySingleKindShowsFlagsAndWritesOnceAndRemovalUndoes
         EXPECT_EQ(e->spawnOrder.count, 0);
         EXPECT_EQ(proc().procOrder, "");
         if (c.switchId != nullptr)
+        {
             EXPECT_EQ(plain(c.switchId), 0.0f);
+        }
         if (c.effect >= 0)
+        {
             EXPECT_FALSE(proc().effectsChain.enabled[c.effect].load());
+        }
     }
 }
 

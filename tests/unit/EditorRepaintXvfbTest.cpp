@@ -104,6 +104,19 @@ protected:
         return true;
     }
 
+    // Settled: a whole second in which nothing outside `animating` asked to
+    // be repainted; the count starts afresh from there. When it never
+    // settles, what kept repainting over one more second.
+    ::testing::AssertionResult settles(const std::vector<const juce::Component*>& animating)
+    {
+        const bool settled = counter->waitForQuiet(1000, 15000, animating);
+        counter->reset();
+        if (settled)
+            return ::testing::AssertionSuccess();
+        RepaintCounter::run(1000);
+        return ::testing::AssertionFailure() << "still repainting, in one second:\n" << counter->report();
+    }
+
     // Requests of every knob and knob face of the editor.
     int knobRequests() const
     {
@@ -148,14 +161,7 @@ TEST_P(StillEditorXvfbTest, AnEditorLeftStillRepaintsNoComponentOnceSettled)
     std::vector<const juce::Component*> animating;
     if (audio != nullptr)
         animating.push_back(&editor->freezeButton);
-    // Settled: a first whole second in which nothing else asked to be repainted.
-    const bool settled = counter->waitForQuiet(1000, 15000, animating);
-    counter->reset();
-    if (!settled)
-    {
-        RepaintCounter::run(1000);
-        FAIL() << "still repainting, in one second:\n" << counter->report();
-    }
+    ASSERT_TRUE(settles(animating));
     RepaintCounter::run(1000);
     EXPECT_EQ(counter->requestsOutside(animating), 0) << counter->report();
     if (audio != nullptr)
@@ -181,16 +187,9 @@ TEST_F(EditorRepaintXvfbTest, AMovingMagnetRepaintsTheScreenAndNotTheKnobs)
     openOnDesktop();
     const float startX = proc().magnets[0].posX;
     ASSERT_TRUE(waitFor([&] { return std::abs(proc().magnets[0].posX - startX) > 0.01f; })) << "the magnet does not move";
-    // Settled: a whole second in which nothing but the screen repainted.
     // The Freeze button follows the freeze loop, which records whenever audio runs.
     const std::vector<const juce::Component*> animating { &editor->waveformScreen, &editor->freezeButton };
-    const bool settled = counter->waitForQuiet(1000, 15000, animating);
-    counter->reset();
-    if (!settled)
-    {
-        RepaintCounter::run(1000);
-        FAIL() << "still repainting beside the screen, in one second:\n" << counter->report();
-    }
+    ASSERT_TRUE(settles(animating));
     RepaintCounter::run(1000);
     // It moves at the tick rate, so the screen follows it many times a second.
     EXPECT_GE(counter->requestsOf(editor->waveformScreen), 10) << counter->report();

@@ -93,17 +93,36 @@ TEST_P(FreezeFill, FillsFromTheBottomAsFarAsTheLoopPlayed)
     EXPECT_NEAR(filled, juce::jmax(0, c.expectedFill - 1), 1);
 }
 
+// A shown Freeze button bound to a play position and frozen flag of the
+// test's own, 40 pixels of fill at most, its first fill already asked for.
+struct BoundFreezeButton
+{
+    explicit BoundFreezeButton(float startPosition) : position(startPosition)
+    {
+        button.playPosition = &position;
+        button.frozenFlag = &frozen;
+        button.setSize(100, 41);
+        button.setVisible(true);
+        button.repaintPlayFillIfChanged();
+    }
+
+    // Moves the loop and lets the button compare.
+    void play(float at, bool isFrozen)
+    {
+        position = at;
+        frozen = isFrozen;
+        button.repaintPlayFillIfChanged();
+    }
+
+    FreezeButton button;
+    std::atomic<float> position;
+    std::atomic<bool> frozen { false };
+};
+
 TEST_F(ControlTest, TheFreezeButtonRepaintsItsFillOnlyWhenItsHeightOrShadeChanged)
 {
-    FreezeButton button;
-    std::atomic<float> position { 0.5f };
-    std::atomic<bool> frozen { false };
-    button.playPosition = &position;
-    button.frozenFlag = &frozen;
-    button.setSize(100, 41); // 40 pixels of fill at most
-    button.setVisible(true);
-    button.repaintPlayFillIfChanged();
-    vesk::test::RepaintCounter counter(button);
+    BoundFreezeButton bound(0.5f);
+    vesk::test::RepaintCounter counter(bound.button);
     struct Step
     {
         float position;
@@ -115,24 +134,15 @@ TEST_F(ControlTest, TheFreezeButtonRepaintsItsFillOnlyWhenItsHeightOrShadeChange
     for (const auto& step : steps)
     {
         counter.reset();
-        position = step.position;
-        frozen = step.frozen;
-        button.repaintPlayFillIfChanged();
-        EXPECT_EQ(counter.requestsOf(button) > 0, step.repaints) << step.position << " " << step.frozen;
+        bound.play(step.position, step.frozen);
+        EXPECT_EQ(counter.requestsOf(bound.button) > 0, step.repaints) << step.position << " " << step.frozen;
     }
 }
 
 TEST_F(ControlTest, AGrowingFreezeFillRepaintsOnlyTheRowsItGainedOrLost)
 {
-    FreezeButton button;
-    std::atomic<float> position { 0.25f };
-    std::atomic<bool> frozen { false };
-    button.playPosition = &position;
-    button.frozenFlag = &frozen;
-    button.setSize(100, 41); // 40 pixels of fill at most
-    button.setVisible(true);
-    button.repaintPlayFillIfChanged();
-    vesk::test::RepaintCounter counter(button);
+    BoundFreezeButton bound(0.25f);
+    vesk::test::RepaintCounter counter(bound.button);
     struct Step
     {
         float position;
@@ -145,14 +155,12 @@ TEST_F(ControlTest, AGrowingFreezeFillRepaintsOnlyTheRowsItGainedOrLost)
                            { 0.1f, true, 100 * 41 } }; // the shade: all of it
     for (const auto& step : steps)
     {
-        const auto before = vesk::test::paintToImage(button);
+        const auto before = vesk::test::paintToImage(bound.button);
         counter.reset();
-        position = step.position;
-        frozen = step.frozen;
-        button.repaintPlayFillIfChanged();
-        ASSERT_GT(counter.requestsOf(button), 0) << step.position;
-        EXPECT_LE(counter.entryOf(button)->requestedPixels, step.maxPixels) << step.position;
-        EXPECT_EQ(counter.partialRepaintMismatch(button, before), juce::String()) << step.position << " " << step.frozen;
+        bound.play(step.position, step.frozen);
+        ASSERT_GT(counter.requestsOf(bound.button), 0) << step.position;
+        EXPECT_LE(counter.entryOf(bound.button)->requestedPixels, step.maxPixels) << step.position;
+        EXPECT_EQ(counter.partialRepaintMismatch(bound.button, before), juce::String()) << step.position << " " << step.frozen;
     }
 }
 

@@ -88,7 +88,9 @@ TEST_F(SharedEnvelopeRowsTest, RowsHoldTheLastRenderedVoiceAcrossMidiSplits)
     {
         const auto* v = rig->synth->getSynthVoice(i);
         if (v->isVoiceActive() && v != last)
+        {
             EXPECT_NE(rig->router->sourceBuffers[0][200], v->env1Out[200]);
+        }
     }
     // Past the block the rows hold its last value, as a reader of the whole
     // row (the display's captures) needs them.

@@ -649,7 +649,9 @@ TEST(TableOscillator, SteadyBlockReadMatchesSampleBySample)
             for (int i = 0; i < 256; ++i)
             {
                 if (i < 200)
+                {
                     ASSERT_EQ(phases[(size_t) i], (float) a->phase) << i;
+                }
                 ASSERT_EQ(out[(size_t) i], a->nextSample()) << c.shape << " at " << i;
             }
             ASSERT_EQ(b->phase, a->phase);

@@ -249,7 +249,9 @@ TEST_F(UserFileFuzzTest, DamagedColourFilesSetOnlyColoursTheyName)
         const auto after = everyColour();
         for (size_t i = 0; i < after.size(); ++i)
             if (after[i] != before[i])
+            {
                 EXPECT_TRUE(named.count(after[i]) > 0) << "colour " << i << " of variant " << variant;
+            }
         for (auto c : { globalBlue.getARGB(), globalRed.getARGB() })
             EXPECT_TRUE(c == 0xFF42A5F5u || c == 0xFFFF5252u || named.count(c) > 0);
     }

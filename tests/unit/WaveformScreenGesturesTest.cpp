@@ -609,7 +609,9 @@ TEST_F(ScreenTest, AMovingMagnetGrabbedAndReleasedStaysWhereItWasLetGo)
         runBlocks(20);
 
         if (!c.paused)
+        {
             EXPECT_NEAR(processor->magnets[0].posX, 0.3f, 0.002f);
+        }
         if (c.withGroupPartner)
         {
             EXPECT_NEAR(partnerLetGo, partnerX + 0.3f - x0, 0.002f) << "the partner moves with the grabbed one";
