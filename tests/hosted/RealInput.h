@@ -208,6 +208,39 @@ public:
         return XGetWindowAttributes(display, (Window) peer->getNativeHandle(), &a) != 0 && a.map_state == IsViewable;
     }
 
+    // Whether keys sent now reach the window under `p` (screen coordinates):
+    // the server gives a key to the window with the input focus or, when the
+    // pointer is inside it, to the window beneath the pointer within it. A
+    // click asks its window's owner to take the focus, and keys sent before
+    // the owner's request reaches the server go wherever the focus was.
+    bool keysReach(juce::Point<int> p) const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == None || focus == PointerRoot)
+            return focus == PointerRoot;
+        // The deepest window at `p`, then up through its parents.
+        const auto root = DefaultRootWindow(display);
+        Window at = root, child = 0;
+        int x = 0, y = 0;
+        for (Window from = root; XTranslateCoordinates(display, root, from, p.x, p.y, &x, &y, &child) && child != 0; from = child)
+            at = child;
+        for (Window w = at; w != 0;)
+        {
+            if (w == focus)
+                return true;
+            Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display, w, &rootReturn, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree(children);
+            w = w == root ? 0 : parent;
+        }
+        return false;
+    }
+
     // Moves the window of `component`'s peer to `topLeft` on the screen, as a
     // window manager placing or dragging it does: the window is configured
     // from outside the process that owns it.

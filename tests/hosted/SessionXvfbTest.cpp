@@ -400,6 +400,15 @@ public:
         })) << "the menu stayed open";
     }
 
+    // Waits until the plug-in has handled the click before and keys reach
+    // the window under `p`: keys typed before the click's window takes the
+    // focus go wherever the focus was.
+    void keysGoTo(juce::Point<int> p)
+    {
+        takenUp();
+        ASSERT_TRUE(vesk::test::waitFor([&] { return input->keysReach(p); })) << "the keyboard never reached " << p.toString();
+    }
+
     void pressKey(KeySym key)
     {
         auto* x = input->x();
@@ -579,6 +588,7 @@ const std::vector<SessionStep>& sessionSteps()
              s.input->click(s.at("save"));
              ASSERT_NO_FATAL_FAILURE(s.relayout({ "save" }));
              s.input->click(s.at("presetName"));
+             ASSERT_NO_FATAL_FAILURE(s.keysGoTo(s.at("presetName")));
              s.type("session");
              s.input->click(s.at("presetSave"));
              EXPECT_TRUE(vesk::test::waitFor([&s] {
@@ -594,6 +604,7 @@ const std::vector<SessionStep>& sessionSteps()
              // The pop-up is closed with the Escape key, as it covers the
              // compact preset browser.
              const auto popup = s.grabControl("loadInit");
+             ASSERT_NO_FATAL_FAILURE(s.keysGoTo(s.at("loadInit")));
              s.pressKey(XK_Escape);
              EXPECT_TRUE(vesk::test::waitFor([&s, &popup] { return changedShare(popup, s.grabControl("loadInit")) > 0.5; }))
                  << "the Settings pop-up closes";
