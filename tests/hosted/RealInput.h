@@ -93,8 +93,13 @@ public:
     // asks the window beneath to paint the corner, after everything it sent it
     // before, and until that window's owner paints it the cover's colour
     // stays (its windows have no background of their own). The corner must be
-    // a still part of that window, one nothing else repaints meanwhile.
-    bool waitUntilHandled(juce::Point<int> corner, int timeoutMs = 10000) const
+    // a still part of that window, one nothing else repaints meanwhile. An
+    // owner that has not painted the corner within a few seconds is asked
+    // again, with a new cover, until `timeoutMs` has passed: a run of the
+    // suite once saw the standalone leave the corner unpainted after a drag,
+    // though it took the same step up at once when the test ran alone, and a
+    // second request costs nothing when the first was answered.
+    bool waitUntilHandled(juce::Point<int> corner, int timeoutMs = 30000) const
     {
         constexpr int size = 6;
         const juce::Rectangle<int> area(corner.x, corner.y, size, size);
@@ -108,19 +113,27 @@ public:
             return n;
         };
 
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto left = [until] { return (int) juce::jmax((juce::int64) 0, (juce::int64) until - (juce::int64) juce::Time::getMillisecondCounter()); };
         XSync(display, False);
-        XSetWindowAttributes attributes {};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0xFF00FF;
-        const auto cover = XCreateWindow(display, DefaultRootWindow(display), corner.x, corner.y, size, size, 0,
-                                         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                         &attributes);
-        XMapRaised(display, cover);
-        XSync(display, False);
-        const bool covered = waitFor([&] { return coverPixels() == size * size; }, timeoutMs);
-        XDestroyWindow(display, cover);
-        XSync(display, False);
-        return covered && waitFor([&] { return coverPixels() == 0; }, timeoutMs);
+        for (;;)
+        {
+            XSetWindowAttributes attributes {};
+            attributes.override_redirect = True;
+            attributes.background_pixel = 0xFF00FF;
+            const auto cover = XCreateWindow(display, DefaultRootWindow(display), corner.x, corner.y, size, size, 0,
+                                             CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                             &attributes);
+            XMapRaised(display, cover);
+            XSync(display, False);
+            const bool covered = waitFor([&] { return coverPixels() == size * size; }, left());
+            XDestroyWindow(display, cover);
+            XSync(display, False);
+            if (covered && waitFor([&] { return coverPixels() == 0; }, juce::jmin(5000, left())))
+                return true;
+            if (left() == 0)
+                return false;
+        }
     }
 
     // The top-level windows the server shows now that override the window
